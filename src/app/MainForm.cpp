@@ -1,0 +1,153 @@
+#include "app/MainForm.h"
+
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace mirvalo {
+
+namespace {
+TMainForm*& TheInstance() {
+    static TMainForm* instance = nullptr;
+    return instance;
+}
+} // namespace
+
+TMainForm* TMainForm::Instance() { return TheInstance(); }
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    TheInstance() = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Mirvalo"));
+    setProperty("Tag", 7);
+    toolBar_ = addToolBar(QStringLiteral("ToolBar"));
+    toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(32, 32));
+    menuBar()->setNativeMenuBar(false);
+    BuildStatusBar();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    // FormDestroy: the database is closed unless the connect failed.
+    if (!connectFailed_) {
+        db_->Close();
+    }
+    db_.reset();
+    if (TheInstance() == this) {
+        TheInstance() = nullptr;
+    }
+}
+
+void TMainForm::BuildStatusBar() {
+    statusLeft_ = new QLabel(this);
+    statusLeft_->setObjectName(QStringLiteral("StatusPanelDate"));
+    statusLeft_->setFixedWidth(350);
+    statusRight_ = new QLabel(this);
+    statusRight_->setObjectName(QStringLiteral("StatusPanelDb"));
+    statusRight_->setMinimumWidth(250);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->addWidget(statusLeft_);
+    statusBar()->addWidget(statusRight_, 1);
+    statusBar()->setSizeGripEnabled(false);
+}
+
+void TMainForm::FormCreate() {
+    closeConfirmed_ = false;
+    {
+        const TIniFile ini(QString::fromStdString(SettingsFileName()));
+        settings_ = ReadStartSettings(ini);
+    }
+    dbPath_ = settings_.DbPath;
+    statusRight_->setText(QStringLiteral(" DB-Pfad: %1").arg(QString::fromStdString(dbPath_)));
+    const QDate today = Clock::Today();
+    startMonth_ = today.month();
+    startYear_ = today.year();
+
+    dbPath_ = IncludeTrailingSeparator(dbPath_);
+    db_ = std::make_unique<TDataBase>();
+    db_->SetDirectory(dbPath_);
+    if (!db_->Open(60000)) {
+        Dialogs::Message(QStringLiteral("Starten von Mirvalo"), QStringLiteral("Leider klappt der Datenbank-Connect nicht!"),
+                         DialogIcon::Error, {{QStringLiteral("Abbruch"), mrAbort}}, mrAbort);
+        connectFailed_ = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
+    connectFailed_ = false;
+    PlaceWindow();
+}
+
+void TMainForm::PlaceWindow() {
+    // The bar is as high as one menu line, the tool bar and the status bar; it
+    // cannot be resized vertically.
+    const int height = menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + statusBar()->sizeHint().height();
+    move(-8, 0);
+    resize(settings_.mainwidth, height);
+    setMinimumHeight(height);
+    setMaximumHeight(height);
+    if (settings_.mainmaximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+bool TMainForm::FormCloseQuery() {
+    if (closeConfirmed_) {
+        return true;
+    }
+    return Dialogs::Message(QStringLiteral("Beenden?"), QStringLiteral("Soll das Programm wirklich beendet werden?"),
+                            DialogIcon::Question,
+                            {{QStringLiteral("OK: Beenden"), mrOk}, {QStringLiteral("Abbruch"), mrCancel}},
+                            mrCancel) == mrOk;
+}
+
+void TMainForm::FormClose() {
+    TIniFile ini(QString::fromStdString(SettingsFileName()));
+    TWindowGeometry g;
+    g.top = y();
+    g.left = x();
+    g.width = width();
+    g.height = height();
+    g.maximized = isMaximized();
+    WriteCloseSettings(ini, g, dbPath_);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::MenuProgrammendeClick() {
+    closeConfirmed_ = true;
+    close();
+}
+
+int RunProgram(TApplication& app) {
+    auto* form = new TMainForm();
+    if (form->ConnectFailed()) {
+        delete form;
+        return 1;
+    }
+    form->show();
+    const int rc = TApplication::exec();
+    delete form;
+    (void)app;
+    return rc;
+}
+
+} // namespace mirvalo

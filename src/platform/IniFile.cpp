@@ -1,0 +1,273 @@
+#include "platform/IniFile.h"
+
+#include "platform/FileError.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace mirvalo {
+
+namespace {
+
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString Unquote(const QString& raw) {
+    if (raw.size() >= 2 && raw.front() == u'"' && raw.back() == u'"') {
+        return raw.mid(1, raw.size() - 2);
+    }
+    return raw;
+}
+
+// A value that would not read back as written is enclosed in double quotes.
+QString Quote(const QString& value) {
+    const bool needs = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace() ||
+                                            (value.size() >= 2 && value.front() == u'"' && value.back() == u'"'));
+    return needs ? u'"' + value + u'"' : value;
+}
+
+bool ParseInt64(const QString& text, std::int64_t& out) {
+    bool ok = false;
+    const QString t = text.trimmed();
+    if (t.startsWith(u'$')) {
+        out = t.mid(1).toLongLong(&ok, 16);
+    } else {
+        out = t.toLongLong(&ok, 10);
+    }
+    return ok;
+}
+
+} // namespace
+
+TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) { Load(); }
+
+void TIniFile::Load() {
+    preamble_.clear();
+    sections_.clear();
+    QFile file(fileName_);
+    if (!file.exists()) {
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileError(fileName_.toStdString(), file.errorString().toStdString());
+    }
+    const QString content = QString::fromUtf8(file.readAll());
+    std::vector<Entry>* target = &preamble_;
+    for (QString line : content.split(u'\n')) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            sections_.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            target = &sections_.back().entries;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#') || eq < 0) {
+            if (!trimmed.isEmpty()) {
+                target->push_back({QString(), line});
+            }
+            continue;
+        }
+        target->push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+    }
+}
+
+void TIniFile::Save() {
+    QString out;
+    auto writeEntries = [&out](const std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            if (e.key.isEmpty()) {
+                out += e.value + u'\n';
+            } else {
+                out += e.key + u'=' + e.value + u'\n';
+            }
+        }
+    };
+    writeEntries(preamble_);
+    bool first = true;
+    for (const Section& s : sections_) {
+        if (!first) {
+            out += u'\n';
+        }
+        first = false;
+        out += QStringLiteral("[") + s.name + QStringLiteral("]\n");
+        writeEntries(s.entries);
+    }
+    QSaveFile file(fileName_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw FileError(fileName_.toStdString(), file.errorString().toStdString());
+    }
+    file.write(out.toUtf8());
+    if (!file.commit()) {
+        throw FileError(fileName_.toStdString(), file.errorString().toStdString());
+    }
+    dirty_ = false;
+}
+
+void TIniFile::Changed() {
+    dirty_ = true;
+    if (batch_ == 0) {
+        Save();
+    }
+}
+
+void TIniFile::EndUpdate() {
+    if (batch_ > 0 && --batch_ == 0 && dirty_) {
+        Save();
+    }
+}
+
+const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
+    for (const Section& s : sections_) {
+        if (SameName(s.name, name)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+TIniFile::Section* TIniFile::FindSection(const QString& name) {
+    return const_cast<Section*>(static_cast<const TIniFile*>(this)->FindSection(name));
+}
+
+const TIniFile::Entry* TIniFile::FindEntry(const QString& section, const QString& key) const {
+    const Section* s = FindSection(section);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    for (const Entry& e : s->entries) {
+        if (!e.key.isEmpty() && SameName(e.key, key)) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    const Entry* e = FindEntry(section, key);
+    return e != nullptr ? Unquote(e->value) : def;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    const std::int64_t v = ReadInt64(section, key, def);
+    if (v < INT32_MIN || v > INT32_MAX) {
+        return def;
+    }
+    return static_cast<int>(v);
+}
+
+std::int64_t TIniFile::ReadInt64(const QString& section, const QString& key, std::int64_t def) const {
+    const Entry* e = FindEntry(section, key);
+    std::int64_t v = 0;
+    if (e == nullptr || !ParseInt64(Unquote(e->value), v)) {
+        return def;
+    }
+    return v;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+    const Entry* e = FindEntry(section, key);
+    if (e == nullptr) {
+        return def;
+    }
+    const QString v = Unquote(e->value);
+    if (v.isEmpty()) {
+        return def;
+    }
+    return !v.startsWith(u'0');
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    Section* s = FindSection(section);
+    if (s == nullptr) {
+        sections_.push_back({section, {}});
+        s = &sections_.back();
+    }
+    const QString stored = Quote(value);
+    for (Entry& e : s->entries) {
+        if (!e.key.isEmpty() && SameName(e.key, key)) {
+            e.value = stored;
+            Changed();
+            return;
+        }
+    }
+    s->entries.push_back({key, stored});
+    Changed();
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteInt64(const QString& section, const QString& key, std::int64_t value) {
+    WriteString(section, key, QString::number(static_cast<qlonglong>(value)));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TIniFile::SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const {
+    return FindEntry(section, key) != nullptr;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const {
+    QStringList keys;
+    if (const Section* s = FindSection(section)) {
+        for (const Entry& e : s->entries) {
+            if (!e.key.isEmpty()) {
+                keys << e.key;
+            }
+        }
+    }
+    return keys;
+}
+
+QStringList TIniFile::ReadSectionValues(const QString& section) const {
+    QStringList lines;
+    if (const Section* s = FindSection(section)) {
+        for (const Entry& e : s->entries) {
+            if (!e.key.isEmpty()) {
+                lines << e.key + u'=' + Unquote(e.value);
+            }
+        }
+    }
+    return lines;
+}
+
+QStringList TIniFile::ReadSections() const {
+    QStringList names;
+    for (const Section& s : sections_) {
+        names << s.name;
+    }
+    return names;
+}
+
+void TIniFile::EraseSection(const QString& section) {
+    for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+        if (SameName(it->name, section)) {
+            sections_.erase(it);
+            Changed();
+            return;
+        }
+    }
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key) {
+    Section* s = FindSection(section);
+    if (s == nullptr) {
+        return;
+    }
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+        if (!it->key.isEmpty() && SameName(it->key, key)) {
+            s->entries.erase(it);
+            Changed();
+            return;
+        }
+    }
+}
+
+} // namespace mirvalo

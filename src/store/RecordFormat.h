@@ -1,0 +1,77 @@
+#pragma once
+// The fixed-width line formats of the four database files. Every record is a
+// line of fixed length with a "|" after every field and "|" CR LF at the end;
+// record 0 of each file is a header line naming the columns.
+#include "store/KalRec.h"
+#include "store/KontakteRec.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirvalo {
+
+inline constexpr int kKalRecLen = 216;
+inline constexpr int kMemoRecLen = 92;
+inline constexpr int kKontRecLen = 424;
+inline constexpr int kIdFileLen = 69;
+inline constexpr int kMemoChunkLen = 80;
+
+// Offsets of the counters in next_id.db.
+inline constexpr int kMemoIdOffset = 46;
+inline constexpr int kKontIdOffset = 53;
+inline constexpr int kKalIdOffset = 60;
+
+// Column offsets used by partial rewrites and scans.
+namespace kal_col {
+inline constexpr int Day = 0, Month = 3, Year = 6, Time = 11, EndDay = 17, EndMonth = 20, EndYear = 23,
+                     EndTime = 28, RemindBefore = 34, RemindAfter = 38, State = 42, Text = 44, MemoId = 125,
+                     KontId = 132, KalId = 139, Secret = 146, Owner = 155, AckDate = 176, Modifier = 193;
+}
+namespace memo_col {
+inline constexpr int Chunk = 0, State = 81, MemoId = 83;
+}
+namespace kont_col {
+inline constexpr int State = 406, MemoId = 408, KontId = 415;
+}
+
+// The largest value a six-digit id column holds.
+inline constexpr std::int32_t kMaxId = 999999;
+// The largest reminder a three-digit column holds.
+inline constexpr std::uint16_t kMaxRemindDays = 999;
+
+std::string IdFileContent(); // next_id.db as created: every counter "000001"
+std::string KalHeader();
+std::string MemoHeader();
+std::string KontHeader();
+
+// A number column: digits with blanks around them; blank reads as 0. A column
+// holding anything else (a damaged record) also reads as 0, so one bad record
+// never stops a scan of the file.
+std::int32_t ReadNumberColumn(const char* p, int width);
+// Strict form for the id counters: exactly `width` digits, else false.
+bool ReadStrictNumber(const char* p, int width, std::int32_t& out);
+// A text column without trailing blanks and control characters.
+std::string ReadTextColumn(const char* p, int width);
+
+// Writes value as `width` digits with leading zeros; a value too large for the
+// column is held at the largest one that fits, so no field can shift the next.
+void PutNumber(char* p, int width, std::int64_t value);
+void PutText(char* p, int width, std::string_view text);
+
+// Formats an appointment record whose ids are already settled (blanks for zero
+// dates, reminders held within three digits).
+void FormatKalRecord(const TKalRec& rec, char* out);
+// Fills rec from a record line; RecNo is left as it is.
+void ParseKalRecord(const char* in, TKalRec& rec);
+
+void FormatKontRecord(const TKontakteRec& rec, char* out);
+void ParseKontRecord(const char* in, TKontakteRec& rec);
+
+void FormatMemoRecord(std::string_view chunk, char state, std::int32_t memoId, char* out);
+
+// CR LF <-> 0x01 0x01, the line-break form memos have inside memo.db.
+std::string MemoToStored(std::string_view memo);
+std::string StoredToMemo(std::string_view stored);
+
+} // namespace mirvalo

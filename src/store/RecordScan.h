@@ -1,0 +1,43 @@
+#pragma once
+// Reads a fixed-width data file from record 1 to the last whole record in large
+// blocks (never one system call per record) and hands each record to a callback.
+// A truncated last record is not handed out.
+#include "platform/DataFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace mirvalo {
+
+inline constexpr std::size_t kScanBlockBytes = 1 << 20;
+
+// fn(recNo, const char* record); returning false from fn stops the scan
+// (fn may also return void).
+template <typename Fn>
+void ScanRecords(const DataFile& file, int recLen, std::vector<char>& buffer, Fn&& fn) {
+    const std::int64_t count = file.Size() / recLen;
+    const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
+    buffer.resize(static_cast<std::size_t>(perBlock * recLen));
+    for (std::int64_t first = 1; first < count; first += perBlock) {
+        const std::int64_t n = std::min(perBlock, count - first);
+        const std::size_t bytes = static_cast<std::size_t>(n * recLen);
+        const std::size_t got = file.ReadAt(first * recLen, buffer.data(), bytes);
+        const std::int64_t whole = static_cast<std::int64_t>(got) / recLen;
+        for (std::int64_t i = 0; i < whole; ++i) {
+            const char* rec = buffer.data() + i * recLen;
+            if constexpr (std::is_same_v<decltype(fn(std::int32_t{}, rec)), bool>) {
+                if (!fn(static_cast<std::int32_t>(first + i), rec)) {
+                    return;
+                }
+            } else {
+                fn(static_cast<std::int32_t>(first + i), rec);
+            }
+        }
+        if (whole < n) {
+            return; // the file shrank under us
+        }
+    }
+}
+
+} // namespace mirvalo

@@ -1,0 +1,52 @@
+#include "ui/Application.h"
+
+#include "platform/FileError.h"
+#include "ui/Dialogs.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace mirvalo {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Mirvalo"));
+    setApplicationDisplayName(QStringLiteral("Mirvalo"));
+    InstallGermanTranslations(*this);
+}
+
+void TApplication::InstallGermanTranslations(QCoreApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
+void TApplication::ShowException(const std::exception_ptr& error) {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileError& e) {
+        text = QString::fromStdString(e.GermanMessage());
+    } catch (const std::exception& e) {
+        text = QStringLiteral("Ein Fehler ist aufgetreten:\n") + QString::fromStdString(e.what());
+    } catch (...) {
+        text = QStringLiteral("Ein unbekannter Fehler ist aufgetreten.");
+    }
+    Dialogs::Message(QStringLiteral("Fehler"), text, DialogIcon::Error, Dialogs::OkButton(), mrOk);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace mirvalo

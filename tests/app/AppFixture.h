@@ -1,0 +1,32 @@
+#pragma once
+// A program folder of its own (MIRVALO_HOME) with the clock fixed, for window tests
+// of the main window.
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "support/CoreTestDir.h"
+#include "support/GuiScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace mirvalo::test {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("MIRVALO_HOME", QByteArray::fromStdString(home.Path()));
+        ResetProgramFolder();
+        Clock::Fix(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    }
+    void TearDown() override {
+        Clock::Release();
+        qunsetenv("MIRVALO_HOME");
+        ResetProgramFolder();
+    }
+    TIniFile Ini() const { return TIniFile(QString::fromStdString(home.File("Mirvalo.ini"))); }
+
+    TestDir home;
+    ScriptedDialogs dialogs;
+};
+
+} // namespace mirvalo::test

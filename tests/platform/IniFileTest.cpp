@@ -1,0 +1,95 @@
+#include "platform/IniFile.h"
+#include "support/CoreTestDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace mirvalo;
+using mirvalo::test::ReadFile;
+using mirvalo::test::WriteFile;
+
+class IniFileTest : public ::testing::Test {
+protected:
+    test::TestDir dir;
+    QString Path() const { return QString::fromStdString(dir.File("Mirvalo.ini")); }
+};
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndFirstWriteCreatesIt) {
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("Defaults", "db_path", "x"), "x");
+    EXPECT_FALSE(ini.SectionExists("Defaults"));
+    ini.WriteInteger("Defaults", "mainwidth", 800);
+    EXPECT_EQ(ReadFile(dir.File("Mirvalo.ini")), "[Defaults]\nmainwidth=800\n");
+}
+
+TEST_F(IniFileTest, ValueReadingRules) {
+    WriteFile(dir.File("Mirvalo.ini"), "[Defaults]\r\n"
+                                       "b0=0\r\nb00=0abc\r\nb1=1\r\nbyes=yes\r\nbempty=\r\n"
+                                       "i=42\r\nineg=-7\r\nibad=12a\r\nibig=99999999999\r\n"
+                                       "q=\"  spaced  \"\r\nplain = text with = sign \r\n");
+    const TIniFile ini(Path());
+    struct BoolCase {
+        const char* key;
+        bool def;
+        bool expected;
+    };
+    for (const BoolCase& c : {BoolCase{"b0", true, false}, BoolCase{"b00", true, false}, BoolCase{"b1", false, true},
+                              BoolCase{"byes", false, true}, BoolCase{"bempty", true, true},
+                              BoolCase{"missing", true, true}}) {
+        EXPECT_EQ(ini.ReadBool("defaults", c.key, c.def), c.expected) << c.key;
+    }
+    EXPECT_EQ(ini.ReadInteger("Defaults", "i", 0), 42);
+    EXPECT_EQ(ini.ReadInteger("Defaults", "ineg", 0), -7);
+    EXPECT_EQ(ini.ReadInteger("Defaults", "ibad", 1000), 1000);
+    EXPECT_EQ(ini.ReadInteger("Defaults", "ibig", 5), 5);
+    EXPECT_EQ(ini.ReadInt64("Defaults", "ibig", 5), 99999999999LL);
+    EXPECT_EQ(ini.ReadString("DEFAULTS", "Q", ""), "  spaced  ");
+    EXPECT_EQ(ini.ReadString("Defaults", "plain", ""), "text with = sign");
+}
+
+TEST_F(IniFileTest, OrderSectionOperationsAndCaseInsensitiveNames) {
+    TIniFile ini(Path());
+    ini.WriteString("DB_locations", "loc1", "/a");
+    ini.WriteString("DB_locations", "loc2", "/b");
+    ini.WriteString("Defaults", "zeta", "1");
+    ini.WriteString("Defaults", "alpha", "2");
+    ini.WriteString("defaults", "ZETA", "3"); // same key, keeps its place
+    EXPECT_EQ(ini.ReadSections(), QStringList({"DB_locations", "Defaults"}));
+    EXPECT_EQ(ini.ReadSection("Defaults"), QStringList({"zeta", "alpha"}));
+    EXPECT_EQ(ini.ReadSectionValues("Defaults"), QStringList({"zeta=3", "alpha=2"}));
+    ini.DeleteKey("Defaults", "Zeta");
+    EXPECT_FALSE(ini.ValueExists("Defaults", "zeta"));
+    ini.EraseSection("db_locations");
+    EXPECT_FALSE(ini.SectionExists("DB_locations"));
+
+    const TIniFile again(Path()); // every write is on disk at once
+    EXPECT_EQ(again.ReadSections(), QStringList({"Defaults"}));
+    EXPECT_EQ(again.ReadSectionValues("Defaults"), QStringList({"alpha=2"}));
+}
+
+TEST_F(IniFileTest, ValuesRoundTripWithSpacesQuotesAndNonAsciiPaths) {
+    const std::string sub = dir.File("Ordner äöü");
+    QDir().mkpath(QString::fromStdString(sub));
+    const QString path = QString::fromStdString(sub + "/Mirvalo.ini");
+    const QStringList values = {"/home/jürgen/Kalender ß/", "  leading", "trailing  ", "\"quoted\"", "", "a=b;c"};
+    {
+        TIniFile ini(path);
+        for (int i = 0; i < values.size(); ++i) {
+            ini.WriteString("Sektion", QStringLiteral("k%1").arg(i), values[i]);
+        }
+        ini.WriteInt64("Sektion", "big", 1LL << 40);
+        ini.WriteBool("Sektion", "flag", false);
+    }
+    const TIniFile ini(path);
+    for (int i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(ini.ReadString("Sektion", QStringLiteral("k%1").arg(i), "missing"), values[i]) << i;
+    }
+    EXPECT_EQ(ini.ReadInt64("Sektion", "big", 0), 1LL << 40);
+    EXPECT_FALSE(ini.ReadBool("Sektion", "flag", true));
+}
+
+TEST_F(IniFileTest, CommentsAndForeignLinesSurviveAWrite) {
+    WriteFile(dir.File("Mirvalo.ini"), "; kept\n[A]\n; inside\nx=1\n");
+    TIniFile ini(Path());
+    ini.WriteString("A", "y", "2");
+    EXPECT_EQ(ReadFile(dir.File("Mirvalo.ini")), "; kept\n[A]\n; inside\nx=1\ny=2\n");
+}
