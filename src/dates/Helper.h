@@ -46,7 +46,7 @@ std::uint16_t ParseCount(std::string_view text);
 
 bool IsLeapYear(int year);
 
-// Months outside 1..12 count as February, as the month table has always done.
+// Months outside 1..12 fall under the February rule.
 int DaysInMonth(int month, int year);
 
 // Days since 1 January of year 1 in the proleptic Gregorian calendar (that day is
