@@ -4,6 +4,7 @@
 #include "platform/DataFile.h"
 #include "store/KalRec.h"
 #include "store/KontakteRec.h"
+#include "store/MemoIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,9 +51,30 @@ public:
     std::string ReadMemo(std::int32_t memoId);
 
     void AddKontakt(TKontakteRec& rec);
+    // By RecNo when it is above 0, else by KontId. Reading by id returns true both
+    // for a contact found and for an id no record has; the caller tells them
+    // apart by RecNo, which is set only when a contact was read.
     bool ReadKontakt(TKontakteRec& rec);
     bool UpdateKontakt(TKontakteRec& rec);
     bool SetKontaktState(const TKontakteRec& rec);
+
+    // What the selections need from the running program: the password in force
+    // (empty = none) and the user name. The main window hands them over at start
+    // and whenever the password changes; today's date comes from the clock.
+    void SetSession(std::string password, std::string userName);
+    const std::string& Password() const { return password_; }
+    const std::string& UserName() const { return userName_; }
+
+    // Raised after a selection has changed a stored appointment (the reminder
+    // re-activates acknowledged periodic ones), once per changed record, after the
+    // selection has finished. The main window passes it on to its list windows.
+    std::function<void(const TKalRec&)> OnTerminChanged;
+
+    // Clears and refills Termine() with the appointments the template selects, in
+    // file order. The list stays owned by the database until the next selection.
+    TKalRecList& SelectTermine(const TKalRec& Template);
+    // Clears and refills Kontakte() with the contacts the template selects, in name order.
+    TKontakteRecList& SelectKontakte(const TKontakteRec& Template);
 
     // The lists every selection clears and refills.
     TKalRecList& Termine() { return termine_; }
@@ -82,6 +104,7 @@ private:
     void SetChainState(std::int32_t memoId, char state);
     void UpdateChain(std::int32_t oldMemoId, std::int32_t& memoId, char state, const std::string& memo);
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
+    void NotifyTerminChanged(const std::vector<TKalRec>& changed);
 
     std::string idFileName_;
     bool idFileHeld_ = false;
@@ -95,6 +118,14 @@ private:
     DataFile memoFile_;
     DataFile kontFile_;
     std::vector<char> scanBuffer_;
+
+    std::string password_;
+    std::string userName_;
+    // The selections' own buffers: a selection may call SetTerminState, which
+    // scans with scanBuffer_, while it is still working through a block. Kept
+    // across selections so a scroll step allocates no new buffers.
+    std::vector<char> selectBuffer_;
+    MemoIndex memoIndex_;
 };
 
 } // namespace mirvalo

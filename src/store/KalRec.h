@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvalo {
@@ -70,6 +71,19 @@ public:
     std::vector<TKalRec>::const_iterator end() const { return items_.end(); }
     // The sorts work on the elements in place.
     std::vector<TKalRec>& Items() { return items_; }
+
+    // Each sorts the whole list in place (store/Sorts.cpp). Ties beyond the keys
+    // named are left in no particular order.
+    void SortByDate(); // date key, then stored Text
+    // By the text as shown: deciphered where password opens the record, the
+    // placeholder where it does not; runs of equal stored Text then by date.
+    void SortByText(std::string_view password);
+    void SortByState();   // State, then date, then stored Text
+    void SortByPeriod();  // Period, then date, then stored Text
+    void SortByMemo();    // MemoId; those with and those without a memo each by date, then stored Text
+    void SortByContact(); // KontId; those with and those without a contact each by date, then stored Text
+    void SortBySecret();  // Secret, then date
+    void SortByOwner();   // Owner, then date
 
 private:
     std::vector<TKalRec> items_;

@@ -42,6 +42,9 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     void Clear() { items_.clear(); }
     void AddAll(TKontakteRecList& other);
+    // Ascending by Name followed by Vorname, byte by byte, then by length
+    // (store/Sorts.cpp).
+    void SortByName();
 
     std::vector<TKontakteRec>::const_iterator begin() const { return items_.begin(); }
     std::vector<TKontakteRec>::const_iterator end() const { return items_.end(); }

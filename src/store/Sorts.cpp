@@ -1,0 +1,208 @@
+#include "store/Sorts.h"
+
+#include "store/Cipher.h"
+#include "store/KontakteRec.h"
+
+#include <algorithm>
+#include <map>
+
+namespace mirvalo {
+
+namespace {
+
+// The sorts order lightweight entries and move the records once at the end, so
+// a key is computed once per record rather than once per comparison.
+struct Item {
+    TKalRec* rec;
+    double key;
+    const std::string* shown; // SortByText only
+};
+using ItemIt = std::vector<Item>::iterator;
+
+std::vector<Item> ItemsOf(std::vector<TKalRec>& records) {
+    std::vector<Item> items;
+    items.reserve(records.size());
+    for (TKalRec& rec : records) {
+        items.push_back({&rec, SortDateKey(rec), nullptr});
+    }
+    return items;
+}
+
+void MoveInOrder(std::vector<TKalRec>& records, const std::vector<Item>& items) {
+    std::vector<TKalRec> sorted;
+    sorted.reserve(records.size());
+    for (const Item& item : items) {
+        sorted.push_back(std::move(*item.rec));
+    }
+    records.swap(sorted);
+}
+
+void ByDate(ItemIt b, ItemIt e) {
+    std::sort(b, e, [](const Item& x, const Item& y) { return x.key < y.key; });
+}
+
+// Byte by byte over the shorter length, then the shorter first.
+void ByStoredText(ItemIt b, ItemIt e) {
+    std::sort(b, e, [](const Item& x, const Item& y) { return x.rec->Text.str() < y.rec->Text.str(); });
+}
+
+// Calls refine on every maximal run [start, i) whose elements are the same as the
+// run's first element in the sense of same.
+template <typename Same, typename Refine> void RefineRuns(ItemIt b, ItemIt e, Same same, Refine refine) {
+    if (e - b < 2) {
+        return;
+    }
+    ItemIt start = b;
+    for (ItemIt i = b; i != e; ++i) {
+        if (!same(*start, *i)) {
+            refine(start, i);
+            start = i;
+        }
+    }
+    refine(start, e);
+}
+
+void ByDateThenText(ItemIt b, ItemIt e) {
+    ByDate(b, e);
+    RefineRuns(
+        b, e, [](const Item& x, const Item& y) { return x.key == y.key; }, ByStoredText);
+}
+
+// Primary comparison over the whole list, then each run of the run criterion by
+// date, and (thenText) each run of equal date key within it by stored text.
+template <typename Less, typename Same>
+void SortList(std::vector<TKalRec>& records, Less less, Same same, bool thenText) {
+    if (records.size() < 2) {
+        return;
+    }
+    std::vector<Item> items = ItemsOf(records);
+    std::sort(items.begin(), items.end(), less);
+    RefineRuns(items.begin(), items.end(), same, thenText ? ByDateThenText : ByDate);
+    MoveInOrder(records, items);
+}
+
+} // namespace
+
+int TimeOfDayMinutes(std::string_view t) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (t.size() != 5 || !digit(t[0]) || !digit(t[1]) || t[2] != ':' || !digit(t[3]) || !digit(t[4])) {
+        return -1;
+    }
+    const int hours = (t[0] - '0') * 10 + (t[1] - '0');
+    const int minutes = (t[3] - '0') * 10 + (t[4] - '0');
+    if (hours > 23 || minutes > 59) {
+        return -1;
+    }
+    return hours * 60 + minutes;
+}
+
+double SortDateKey(const TKalRec& rec) {
+    double key = rec.Day + 31 * rec.ShowMonth + 403 * rec.ShowYear;
+    const int minutes = TimeOfDayMinutes(rec.Time.str());
+    if (minutes >= 0) {
+        key += minutes / 1440.0;
+    }
+    return key;
+}
+
+std::string DisplayedText(const TKalRec& rec, std::string_view password) {
+    if (rec.Secret.empty()) {
+        return rec.Text;
+    }
+    if (PasswordOpens(rec.Secret.str(), password)) {
+        return DecipherText(rec.Text.str(), password);
+    }
+    return std::string(kSecretPlaceholder);
+}
+
+void TKalRecList::SortByDate() {
+    if (items_.size() < 2) {
+        return;
+    }
+    std::vector<Item> items = ItemsOf(items_);
+    ByDateThenText(items.begin(), items.end());
+    MoveInOrder(items_, items);
+}
+
+void TKalRecList::SortByText(std::string_view password) {
+    if (items_.size() < 2) {
+        return;
+    }
+    // One decipher per record, and one check per distinct check value.
+    std::map<std::string, bool, std::less<>> opens;
+    std::vector<std::string> shown;
+    shown.reserve(items_.size());
+    for (const TKalRec& rec : items_) {
+        if (rec.Secret.empty()) {
+            shown.push_back(rec.Text);
+            continue;
+        }
+        auto it = opens.find(rec.Secret.str());
+        if (it == opens.end()) {
+            it = opens.emplace(rec.Secret.str(), PasswordOpens(rec.Secret.str(), password)).first;
+        }
+        shown.push_back(it->second ? DecipherText(rec.Text.str(), password) : std::string(kSecretPlaceholder));
+    }
+    std::vector<Item> items = ItemsOf(items_);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i].shown = &shown[i];
+    }
+    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return *x.shown < *y.shown; });
+    RefineRuns(
+        items.begin(), items.end(), [](const Item& x, const Item& y) { return x.rec->Text == y.rec->Text; }, ByDate);
+    MoveInOrder(items_, items);
+}
+
+void TKalRecList::SortByState() {
+    SortList(
+        items_, [](const Item& x, const Item& y) { return x.rec->State < y.rec->State; },
+        [](const Item& x, const Item& y) { return x.rec->State == y.rec->State; }, true);
+}
+
+void TKalRecList::SortByPeriod() {
+    SortList(
+        items_, [](const Item& x, const Item& y) { return x.rec->Period < y.rec->Period; },
+        [](const Item& x, const Item& y) { return x.rec->Period == y.rec->Period; }, true);
+}
+
+void TKalRecList::SortByMemo() {
+    SortList(
+        items_, [](const Item& x, const Item& y) { return x.rec->MemoId < y.rec->MemoId; },
+        [](const Item& x, const Item& y) { return (x.rec->MemoId != 0) == (y.rec->MemoId != 0); }, true);
+}
+
+void TKalRecList::SortByContact() {
+    SortList(
+        items_, [](const Item& x, const Item& y) { return x.rec->KontId < y.rec->KontId; },
+        [](const Item& x, const Item& y) { return (x.rec->KontId != 0) == (y.rec->KontId != 0); }, true);
+}
+
+void TKalRecList::SortBySecret() {
+    SortList(
+        items_, [](const Item& x, const Item& y) { return x.rec->Secret.str() < y.rec->Secret.str(); },
+        [](const Item& x, const Item& y) { return x.rec->Secret == y.rec->Secret; }, false);
+}
+
+void TKalRecList::SortByOwner() {
+    SortList(
+        items_, [](const Item& x, const Item& y) { return x.rec->Owner.str() < y.rec->Owner.str(); },
+        [](const Item& x, const Item& y) { return x.rec->Owner == y.rec->Owner; }, false);
+}
+
+void TKontakteRecList::SortByName() {
+    // Name followed directly by Vorname is compared, so "Ab"+"c" and "A"+"bc" tie.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        keys.emplace_back(items_[i].Name.str() + items_[i].Vorname.str(), i);
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<TKontakteRec> sorted;
+    sorted.reserve(items_.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(items_[key.second]));
+    }
+    items_.swap(sorted);
+}
+
+} // namespace mirvalo

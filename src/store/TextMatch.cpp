@@ -1,0 +1,189 @@
+#include "store/TextMatch.h"
+
+#include "platform/Cp1252.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mirvalo {
+
+namespace {
+
+// How rare a lower-case byte is in German text; the rarest byte of a word is
+// looked for first, so a word like "arzt" is found by its 'z', not by every 'a'.
+int Rarity(unsigned char c) {
+    static constexpr std::string_view kCommonFirst = " enisratdhulcgmobwfkzpvjyxq";
+    const std::size_t pos = kCommonFirst.find(static_cast<char>(c));
+    return pos == std::string_view::npos ? static_cast<int>(kCommonFirst.size()) : static_cast<int>(pos);
+}
+
+bool IsTrimmed(unsigned char c) {
+    return c <= 0x20;
+}
+
+void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = s.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+        out.append(s, pos, hit - pos);
+        out.append(to);
+    }
+    out.append(s, pos, std::string::npos);
+    s.swap(out);
+}
+
+} // namespace
+
+const std::array<unsigned char, 256>& Cp1252LowerTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const std::string lower = ToCp1252(FromCp1252(std::string_view(&c, 1)).toLower());
+            t[static_cast<std::size_t>(b)] = lower.size() == 1 ? static_cast<unsigned char>(lower[0]) : c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+TextMatcher::TextMatcher(std::string_view search) {
+    std::size_t b = 0;
+    std::size_t e = search.size();
+    while (b < e && IsTrimmed(static_cast<unsigned char>(search[b]))) {
+        ++b;
+    }
+    while (e > b && IsTrimmed(static_cast<unsigned char>(search[e - 1]))) {
+        --e;
+    }
+    if (b == e) {
+        return;
+    }
+    const auto& lower = Cp1252LowerTable();
+    std::string s(search.substr(b, e - b));
+    for (char& c : s) {
+        c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+    }
+
+    std::vector<std::string> pieces;
+    if (s.find(' ') == std::string::npos) {
+        pieces.push_back(std::move(s));
+    } else {
+        ReplaceAll(s, "   ", " ");
+        ReplaceAll(s, "  ", " ");
+        ReplaceAll(s, "  ", " ");
+        std::size_t start = 0;
+        for (std::size_t blank; (blank = s.find(' ', start)) != std::string::npos; start = blank + 1) {
+            pieces.push_back(s.substr(start, blank - start));
+        }
+        pieces.push_back(s.substr(start));
+        if (pieces.size() < 2 || pieces.size() > 5) {
+            return;
+        }
+    }
+
+    for (std::string& piece : pieces) {
+        Word w;
+        w.lower = std::move(piece);
+        for (std::size_t i = 1; i < w.lower.size(); ++i) {
+            if (Rarity(static_cast<unsigned char>(w.lower[i])) >
+                Rarity(static_cast<unsigned char>(w.lower[w.anchor]))) {
+                w.anchor = i;
+            }
+        }
+        if (!w.lower.empty()) {
+            const auto target = static_cast<unsigned char>(w.lower[w.anchor]);
+            for (int c = 0; c < 256; ++c) {
+                if (lower[static_cast<std::size_t>(c)] == target) {
+                    if (w.anchorCount < 2) {
+                        w.anchorBytes[w.anchorCount] = static_cast<unsigned char>(c);
+                    }
+                    ++w.anchorCount;
+                }
+            }
+            if (w.anchorCount == 1) {
+                w.anchorBytes[1] = w.anchorBytes[0];
+            } else if (w.anchorCount > 2) {
+                w.anchorCount = 0;
+            }
+        }
+        words_.push_back(std::move(w));
+    }
+    possible_ = true;
+}
+
+bool TextMatcher::Occurs(const Word& word, std::string_view text) {
+    const std::size_t len = word.lower.size();
+    if (len == 0) {
+        return true; // an empty piece between blanks occurs in every text
+    }
+    if (text.size() < len) {
+        return false;
+    }
+    const auto& lower = Cp1252LowerTable();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* w = reinterpret_cast<const unsigned char*>(word.lower.data());
+    const auto matchesAt = [&](std::size_t p) {
+        const unsigned char* s = t + (p - word.anchor);
+        for (std::size_t j = 0; j < len; ++j) {
+            if (lower[s[j]] != w[j]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Candidate positions of the anchor byte: the word must fit around it.
+    std::size_t p = word.anchor;
+    const std::size_t end = text.size() - len + word.anchor + 1;
+    if (word.anchorCount == 0) {
+        for (; p < end; ++p) {
+            if (lower[t[p]] == w[word.anchor] && matchesAt(p)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const unsigned char a0 = word.anchorBytes[0];
+    const unsigned char a1 = word.anchorBytes[1];
+#if defined(__SSE2__)
+    const __m128i v0 = _mm_set1_epi8(static_cast<char>(a0));
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(a1));
+    for (; p + 16 <= end; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+        auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, v0), _mm_cmpeq_epi8(v, v1))));
+        while (mask != 0) {
+            if (matchesAt(p + static_cast<std::size_t>(__builtin_ctz(mask)))) {
+                return true;
+            }
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if ((t[p] == a0 || t[p] == a1) && matchesAt(p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TextMatcher::Matches(std::string_view text) const {
+    if (!possible_) {
+        return false;
+    }
+    for (const Word& w : words_) {
+        if (!Occurs(w, text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TextMatches(std::string_view Search, std::string_view Text) {
+    return TextMatcher(Search).Matches(Text);
+}
+
+} // namespace mirvalo

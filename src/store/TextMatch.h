@@ -1,0 +1,45 @@
+#pragma once
+// The word search shared by the appointment and contact selections.
+//
+// Texts are Windows-1252 bytes. Lower-casing follows Unicode: every character of
+// the code page is lower-cased as QString::toLower does it, through a table built
+// once from platform/Cp1252. Every character of the code page lower-cases to a
+// single character of the code page, so comparing the lower-cased bytes is the
+// same as comparing the lower-cased Unicode texts.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvalo {
+
+// Byte -> its lower-case byte.
+const std::array<unsigned char, 256>& Cp1252LowerTable();
+
+// Search prepared once for many texts: a selection tests every record with the
+// same search.
+class TextMatcher {
+public:
+    explicit TextMatcher(std::string_view search);
+    bool Matches(std::string_view text) const;
+
+private:
+    struct Word {
+        std::string lower;                     // the word, lower-cased
+        std::size_t anchor = 0;                // the position whose byte is looked for first
+        unsigned char anchorBytes[2] = {0, 0}; // the bytes that lower-case to it
+        int anchorCount = 0;                   // 0 = more than two: scan byte by byte
+    };
+    static bool Occurs(const Word& word, std::string_view text);
+
+    bool possible_ = false;
+    std::vector<Word> words_;
+};
+
+// Trims Search; false when nothing is left. Without a blank in Search: whether it
+// occurs in Text, case ignored. Otherwise Search is split into words at blanks
+// (after runs of blanks are shortened three times, so an empty word can remain):
+// with 2 to 5 words, whether every word occurs in Text; else false.
+bool TextMatches(std::string_view Search, std::string_view Text);
+
+} // namespace mirvalo

@@ -1,0 +1,82 @@
+#include "StoreFixture.h"
+#include "store/MemoIndex.h"
+#include "store/RecordScan.h"
+
+#include <fstream>
+
+namespace mirvalo::test {
+namespace {
+
+class SelectMemoTest : public StoreTest {
+protected:
+    void AppendChunk(const std::string& memoIdColumn, char state, const std::string& chunk) {
+        std::string rec(kMemoRecLen, ' ');
+        FormatMemoRecord(chunk, state, 0, rec.data());
+        rec.replace(memo_col::MemoId, 6, memoIdColumn);
+        std::ofstream(dir.File("memo.db"), std::ios::binary | std::ios::app) << rec;
+    }
+};
+
+// Chains interleaved, dead at the start or in the middle, chunks after the dead
+// one, a damaged MEMOID column, and a stored line break split over two chunks:
+// the one-pass index must give exactly what ReadMemo gives for every id.
+TEST_F(SelectMemoTest, TheIndexReadsEveryChainAsReadMemoDoes) {
+    AppendChunk("000001", 'A', "Anfang ");
+    AppendChunk("000002", 'Q', "zweite");
+    AppendChunk("000001", 'A', "Mitte");
+    AppendChunk("000003", 'X', "");
+    AppendChunk("000003", 'A', "nach dem toten Anfang");
+    AppendChunk("000001", 'X', "");
+    AppendChunk("000001", 'A', "nach dem Ende");
+    AppendChunk("00a001", 'A', "kaputte Nummer");
+    AppendChunk("000004", 'A', "Zeile\x01\x01zwei\x01\x01");
+    AppendChunk("000005", 'L', std::string(79, 'x') + "\x01");
+    AppendChunk("000005", 'L', "\x01Rest");
+    AppendChunk("  6   ", 'A', "mit Blanks");
+    AppendChunk("000007", 'A', "");
+
+    MemoIndex all;
+    all.Load(db.MemoFile(), db.ScanBuffer());
+    for (std::int32_t id = -1; id <= 8; ++id) {
+        EXPECT_EQ(all.Memo(id), db.ReadMemo(id)) << "id " << id;
+    }
+    EXPECT_EQ(all.Memo(1), "Anfang" + std::string(74, ' ') + "Mitte");
+    EXPECT_EQ(all.Memo(5), std::string(79, 'x') + "\r\nRest");
+
+    MemoIndex some;
+    some.Want(5);
+    some.Want(1);
+    some.Load(db.MemoFile(), db.ScanBuffer());
+    EXPECT_EQ(some.Memo(1), db.ReadMemo(1));
+    EXPECT_EQ(some.Memo(5), db.ReadMemo(5));
+    EXPECT_TRUE(some.Memo(2).empty());
+
+    // Reset forgets the chains; the next load sees the file as it is then.
+    some.Reset();
+    AppendChunk("000002", 'Q', " mehr");
+    some.Load(db.MemoFile(), db.ScanBuffer());
+    EXPECT_EQ(some.Memo(2), db.ReadMemo(2));
+    EXPECT_TRUE(some.Memo(2).ends_with(" mehr"));
+}
+
+TEST_F(SelectMemoTest, AMemoChangedByAnotherProgramBetweenTwoSelectionsIsSeen) {
+    TKalRec r = Appointment("Termin", "alte Notiz");
+    db.AddTermin(r);
+    TKalRec t = TKalRec::Template();
+    t.Memo = "alte";
+    ASSERT_EQ(db.SelectTermine(t).Count(), 1);
+
+    TDataBase other;
+    other.SetDirectory(dir.Path());
+    ASSERT_TRUE(other.Open(5000));
+    TKalRec changed = r;
+    changed.Memo = "neue Notiz";
+    ASSERT_TRUE(other.UpdateTermin(changed));
+
+    EXPECT_EQ(db.SelectTermine(t).Count(), 0);
+    t.Memo = "neue";
+    EXPECT_EQ(db.SelectTermine(t).Count(), 1);
+}
+
+} // namespace
+} // namespace mirvalo::test
