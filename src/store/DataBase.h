@@ -13,6 +13,8 @@
 
 namespace mirvalo {
 
+class TerminFiller;
+
 class TDataBase {
 public:
     TDataBase();
@@ -105,6 +107,7 @@ private:
     void UpdateChain(std::int32_t oldMemoId, std::int32_t& memoId, char state, const std::string& memo);
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
     void NotifyTerminChanged(const std::vector<TKalRec>& changed);
+    void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<TKalRec>& changed);
 
     std::string idFileName_;
     bool idFileHeld_ = false;

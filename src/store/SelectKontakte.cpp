@@ -1,6 +1,7 @@
 #include "store/DataBase.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
+#include "store/SelectScan.h"
 #include "store/Selections.h"
 #include "store/TextMatch.h"
 
@@ -10,16 +11,16 @@ namespace {
 
 constexpr int kKategorieColumn = 171;
 
-// The searched fields joined directly, Kategorie left out.
-std::string SearchedFields(const TKontakteRec& k) {
-    std::string s;
-    s.reserve(400);
-    for (const std::string* field : {&k.Name.str(), &k.Vorname.str(), &k.Strasse.str(), &k.Plz.str(), &k.Ort.str(),
-                                     &k.TelePriv.str(), &k.TeleBeruf.str(), &k.MobilPriv.str(), &k.MobilBeruf.str(),
-                                     &k.FaxPriv.str(), &k.FaxBeruf.str(), &k.EMail.str(), &k.Site.str()}) {
-        s += *field;
+// The searched fields joined directly, Kategorie left out: Name, Vorname,
+// Strasse, Plz, Ort, then the telephone numbers, EMail and Site.
+void SearchedFields(const char* r, std::string& out) {
+    static constexpr std::pair<int, int> kColumns[] = {{0, 40},   {41, 40},  {82, 40},  {123, 6},  {130, 40},
+                                                       {212, 19}, {232, 19}, {252, 15}, {268, 15}, {284, 19},
+                                                       {304, 19}, {324, 40}, {365, 40}};
+    out.clear();
+    for (const auto& [offset, width] : kColumns) {
+        out.append(TextColumnValue(r + offset, width));
     }
-    return s;
 }
 
 } // namespace
@@ -31,7 +32,7 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& Template) {
     const auto scan = [this](auto&& fn) { ScanRecords(kontFile_, kKontRecLen, selectBuffer_, fn); };
     const auto read = [](const char* r, std::int32_t recNo) {
         TKontakteRec rec;
-        ParseKontRecord(r, rec);
+        ParseKontRecordReusing(r, rec);
         rec.RecNo = recNo;
         return rec;
     };
@@ -42,31 +43,34 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& Template) {
         // Contacts whose fields alone hold every word are taken at once (the memo
         // can only add to the text); the others wait for one pass over memo.db.
         const TextMatcher matcher(Template.Name.str());
-        struct Waiting {
-            TKontakteRec rec;
-            std::string fields;
-        };
-        std::vector<Waiting> waiting;
+        std::string fields;
+        std::vector<char> waiting; // the waiting records' lines
+        std::vector<std::int32_t> waitingRecNos;
         memoIndex_.Reset();
         scan([&](std::int32_t recNo, const char* r) {
             if (r[kont_col::State] != 'A') {
                 return;
             }
-            TKontakteRec rec = read(r, recNo);
-            std::string fields = SearchedFields(rec);
+            SearchedFields(r, fields);
             if (matcher.Matches(fields)) {
-                kontakte_.AddMoved(std::move(rec));
-            } else if (rec.MemoId > 0) {
-                memoIndex_.Want(rec.MemoId);
-                waiting.push_back({std::move(rec), std::move(fields)});
+                kontakte_.AddMoved(read(r, recNo));
+                return;
+            }
+            const std::int32_t memoId = NumberColumn<6>(r + kont_col::MemoId);
+            if (memoId > 0) {
+                memoIndex_.Want(memoId);
+                waiting.insert(waiting.end(), r, r + kKontRecLen);
+                waitingRecNos.push_back(recNo);
             }
         });
-        if (!waiting.empty()) {
+        if (!waitingRecNos.empty()) {
             memoIndex_.Load(memoFile_, selectBuffer_);
-            for (Waiting& w : waiting) {
-                w.fields.append(memoIndex_.Memo(w.rec.MemoId));
-                if (matcher.Matches(w.fields)) {
-                    kontakte_.AddMoved(std::move(w.rec));
+            for (std::size_t i = 0; i < waitingRecNos.size(); ++i) {
+                const char* r = waiting.data() + i * kKontRecLen;
+                SearchedFields(r, fields);
+                fields.append(memoIndex_.Memo(NumberColumn<6>(r + kont_col::MemoId)));
+                if (matcher.Matches(fields)) {
+                    kontakte_.AddMoved(read(r, waitingRecNos[i]));
                 }
             }
         }
@@ -74,14 +78,14 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& Template) {
     }
     case K::ByCategory:
         scan([&](std::int32_t recNo, const char* r) {
-            if (r[kont_col::State] == 'A' && ReadTextColumn(r + kKategorieColumn, 40) == Template.Kategorie.str()) {
+            if (r[kont_col::State] == 'A' && TextColumnValue(r + kKategorieColumn, 40) == Template.Kategorie.str()) {
                 kontakte_.AddMoved(read(r, recNo));
             }
         });
         break;
     case K::WithMemo:
         scan([&](std::int32_t recNo, const char* r) {
-            if (r[kont_col::State] == 'A' && ReadNumberColumn(r + kont_col::MemoId, 6) != 0) {
+            if (r[kont_col::State] == 'A' && NumberColumn<6>(r + kont_col::MemoId) != 0) {
                 kontakte_.AddMoved(read(r, recNo));
             }
         });

@@ -7,8 +7,10 @@
 #include "store/DataBase.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
+#include "store/SelectScan.h"
 #include "store/TextMatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -122,27 +124,17 @@ inline bool SecretColumnBlank(const char* r) {
     return std::memcmp(r + kal_col::Secret, "        ", 8) == 0;
 }
 
-// The Secret column as the record holds it after reading: trailing blanks and
-// control characters removed.
+// Secret and Owner as the record holds them after reading.
 inline std::string_view SecretValue(const char* r) {
-    int e = 8;
-    while (e > 0 && static_cast<unsigned char>(r[kal_col::Secret + e - 1]) <= 0x20) {
-        --e;
-    }
-    return std::string_view(r + kal_col::Secret, static_cast<std::size_t>(e));
+    return TextColumnValue(r + kal_col::Secret, 8);
 }
-
 inline std::string_view OwnerValue(const char* r) {
-    int e = 20;
-    while (e > 0 && static_cast<unsigned char>(r[kal_col::Owner + e - 1]) <= 0x20) {
-        --e;
-    }
-    return std::string_view(r + kal_col::Owner, static_cast<std::size_t>(e));
+    return TextColumnValue(r + kal_col::Owner, 20);
 }
 
 inline char StoredPeriod(const char* r) {
-    return TKalRec::DerivePeriod(static_cast<std::uint16_t>(Col(r, kal_col::Month, 2)),
-                                 static_cast<std::uint16_t>(Col(r, kal_col::Year, 4)));
+    return TKalRec::DerivePeriod(static_cast<std::uint16_t>(NumberColumn<2>(r + kal_col::Month)),
+                                 static_cast<std::uint16_t>(NumberColumn<4>(r + kal_col::Year)));
 }
 
 bool IsCalendarDate(int d, int m, int y) {
@@ -170,29 +162,29 @@ private:
 // Tests 1 to 4 of the kind by date, and (withRule5) test 5: a span from the year
 // before into the template's year.
 bool DateMatches(const TKalRec& t, const char* r, bool withRule5) {
-    const int d = Col(r, kal_col::Day, 2);
-    const int m = Col(r, kal_col::Month, 2);
-    const int y = Col(r, kal_col::Year, 4);
     const int D = t.Day;
     const int M = t.Month;
     const int Y = t.Year;
-    if (D == d && (M == m || M == 0 || m == 0) && (Y == y || Y == 0 || y == 0)) {
-        return true;
+    // Columns are read as the tests need them: most records of a year or day
+    // selection fail on the year alone.
+    const int y = NumberColumn<4>(r + kal_col::Year);
+    if (Y == 0 || y == 0 || Y == y) {
+        const int m = NumberColumn<2>(r + kal_col::Month);
+        const int d = NumberColumn<2>(r + kal_col::Day);
+        if (D == d && (M == m || M == 0 || m == 0) && (Y == y || Y == 0 || y == 0)) {
+            return true;
+        }
+        if (D == 0 && (M == m || m == 0) && (Y == y || y == 0)) {
+            return true;
+        }
+        if (D == 0 && M == 0 && (Y == y || y == 0)) {
+            return true;
+        }
+        if (D == 0 && M == m && Y == 0) {
+            return true;
+        }
     }
-    if (D == 0 && (M == m || m == 0) && (Y == y || y == 0)) {
-        return true;
-    }
-    if (D == 0 && M == 0 && (Y == y || y == 0)) {
-        return true;
-    }
-    if (D == 0 && M == m && Y == 0) {
-        return true;
-    }
-    if (withRule5 && t.EndYear != 0) {
-        const int ey = Col(r, kal_col::EndYear, 4);
-        return ey == t.EndYear && ey == y + 1;
-    }
-    return false;
+    return withRule5 && t.EndYear != 0 && t.EndYear == y + 1 && NumberColumn<4>(r + kal_col::EndYear) == t.EndYear;
 }
 
 bool StateAndPeriodPass(const TKalRec& t, const char* r) {
@@ -203,15 +195,15 @@ bool StateAndPeriodPass(const TKalRec& t, const char* r) {
 // the end. Only a record whose start and end are both real calendar dates is a
 // span here; a periodic one with an end date is found by the day tests instead.
 bool SpanCovers(const TKalRec& t, const char* r) {
-    const int ed = Col(r, kal_col::EndDay, 2);
+    const int ed = NumberColumn<2>(r + kal_col::EndDay);
     if (ed == 0) {
         return false;
     }
-    const int d = Col(r, kal_col::Day, 2);
-    const int m = Col(r, kal_col::Month, 2);
-    const int y = Col(r, kal_col::Year, 4);
-    const int em = Col(r, kal_col::EndMonth, 2);
-    const int ey = Col(r, kal_col::EndYear, 4);
+    const int d = NumberColumn<2>(r + kal_col::Day);
+    const int m = NumberColumn<2>(r + kal_col::Month);
+    const int y = NumberColumn<4>(r + kal_col::Year);
+    const int em = NumberColumn<2>(r + kal_col::EndMonth);
+    const int ey = NumberColumn<4>(r + kal_col::EndYear);
     if (!IsCalendarDate(d, m, y) || !IsCalendarDate(ed, em, ey)) {
         return false;
     }
@@ -225,21 +217,62 @@ int DayNumberOf(const QDate& date) {
 
 } // namespace
 
+// Fills the database's list, reusing the records (and their strings' capacity)
+// the last selection left there, so a scroll step through the calendar need not
+// allocate anew. Whatever was filled stays in the list, also when a read fails.
+class TerminFiller {
+public:
+    explicit TerminFiller(std::vector<TKalRec>& items) : items_(items) {}
+    ~TerminFiller() { items_.resize(used_); }
+    TerminFiller(const TerminFiller&) = delete;
+    TerminFiller& operator=(const TerminFiller&) = delete;
+
+    TKalRec& Parsed(const char* r, std::int32_t recNo) {
+        TKalRec& rec = Next();
+        ParseKalRecordReusing(r, rec);
+        rec.RecNo = recNo;
+        return rec;
+    }
+    // An entry that carries nothing but the record number.
+    void RecNoOnly(std::int32_t recNo) {
+        TKalRec& rec = Next();
+        rec = TKalRec();
+        rec.RecNo = recNo;
+    }
+
+private:
+    TKalRec& Next() {
+        if (used_ == items_.size()) {
+            items_.emplace_back();
+        }
+        return items_[used_++];
+    }
+
+    std::vector<TKalRec>& items_;
+    std::size_t used_ = 0;
+};
+
 TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     RequireOpen(kalFile_);
-    termine_.Clear();
-    const TKalRec& t = Template;
+    // Records the reminder re-activated; they are told once the list is complete.
+    std::vector<TKalRec> changed;
+    try {
+        TerminFiller list(termine_.Items());
+        FillTermine(Template, list, changed);
+    } catch (...) {
+        NotifyTerminChanged(changed);
+        throw;
+    }
+    NotifyTerminChanged(changed);
+    return termine_;
+}
+
+void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TKalRec>& changed) {
     const TerminSelectKind kind = TerminSelectKindOf(t);
     const QDate today = Clock::Today();
     const int todayNumber = DayNumberOf(today);
 
-    const auto add = [this](const char* r, std::int32_t recNo) -> TKalRec& {
-        TKalRec rec;
-        ParseKalRecord(r, rec);
-        rec.RecNo = recNo;
-        termine_.AddMoved(std::move(rec));
-        return termine_.Items().back();
-    };
+    const auto add = [&list](const char* r, std::int32_t recNo) -> TKalRec& { return list.Parsed(r, recNo); };
     const auto addProjected = [&](const char* r, std::int32_t recNo) {
         TKalRec& rec = add(r, recNo);
         if (t.Month != 0 && rec.ShowMonth == 0) {
@@ -286,7 +319,7 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
 
     case K::Spans:
         scan([&](std::int32_t recNo, const char* r) {
-            if (Col(r, kal_col::EndDay, 2) != 0) {
+            if (NumberColumn<2>(r + kal_col::EndDay) != 0) {
                 addProjected(r, recNo);
             }
         });
@@ -300,35 +333,44 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
             memoIndex_.Reset();
             memoIndex_.Load(memoFile_, selectBuffer_);
         }
-        std::string searched;
+        Decipherer decipher(password_);
+        std::string text;
+        std::string memo;
         scan([&](std::int32_t recNo, const char* r) {
             const bool plain = SecretColumnBlank(r);
+            std::string_view searched;
             if (plain) {
-                if (matcher.Matches(TextColumn(r))) {
-                    addProjected(r, recNo);
+                const std::string_view column = TextColumn(r);
+                if (!memos && !matcher.MayMatch(column)) {
                     return;
                 }
+                // The padding is searched too, but no word can occur in it; one
+                // blank is kept so that no word runs on from the text into a memo.
+                searched = column.substr(0, std::min(column.size(), WithoutTrailingBlanks(column).size() + 1));
             } else {
                 if (!opens.Opens(SecretValue(r))) {
                     return;
                 }
-                searched = DecipherText(ReadTextColumn(r + kal_col::Text, 80), password_);
-                if (matcher.Matches(searched)) {
-                    addProjected(r, recNo);
-                    return;
-                }
-            }
-            const std::int32_t memoId = Col(r, kal_col::MemoId, 6);
-            if (!memos || memoId <= 0) {
-                return;
-            }
-            if (plain) {
-                searched.assign(TextColumn(r));
-                searched.append(memoIndex_.Memo(memoId));
-            } else {
-                searched.append(DecipherText(memoIndex_.Memo(memoId), password_));
+                text = decipher.Decipher(TextColumnValue(r + kal_col::Text, 80));
+                searched = text;
             }
             if (matcher.Matches(searched)) {
+                addProjected(r, recNo);
+                return;
+            }
+            if (!memos) {
+                return;
+            }
+            const std::int32_t memoId = NumberColumn<6>(r + kal_col::MemoId);
+            if (memoId <= 0) {
+                return;
+            }
+            std::string_view memoText = memoIndex_.Memo(memoId);
+            if (!plain) {
+                memo = decipher.Decipher(memoText);
+                memoText = memo;
+            }
+            if (matcher.Matches(searched, memoText)) {
                 addProjected(r, recNo);
             }
         });
@@ -337,8 +379,9 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
 
     case K::TextOnDate:
         scan([&](std::int32_t recNo, const char* r) {
-            if (Col(r, kal_col::Day, 2) == t.Day && Col(r, kal_col::Month, 2) == t.Month &&
-                Col(r, kal_col::Year, 4) == t.Year && TextColumn(r).find(t.Text.str()) != std::string_view::npos) {
+            if (NumberColumn<2>(r + kal_col::Day) == t.Day && NumberColumn<2>(r + kal_col::Month) == t.Month &&
+                NumberColumn<4>(r + kal_col::Year) == t.Year &&
+                TextColumn(r).find(t.Text.str()) != std::string_view::npos) {
                 addProjected(r, recNo);
             }
         });
@@ -348,7 +391,7 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
         memoIndex_.Reset();
         memoIndex_.Load(memoFile_, selectBuffer_);
         scan([&](std::int32_t recNo, const char* r) {
-            const std::int32_t memoId = Col(r, kal_col::MemoId, 6);
+            const std::int32_t memoId = NumberColumn<6>(r + kal_col::MemoId);
             if (memoId > 0 && memoIndex_.Memo(memoId).find(t.Memo) != std::string_view::npos) {
                 addProjected(r, recNo);
             }
@@ -358,19 +401,18 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
 
     case K::WithMemo:
         scan([&](std::int32_t recNo, const char* r) {
-            if (Col(r, kal_col::MemoId, 6) > 0) {
+            if (NumberColumn<6>(r + kal_col::MemoId) > 0) {
                 add(r, recNo);
             }
         });
         break;
 
     case K::Reminder: {
-        std::vector<TKalRec> changed;
-        try {
+        {
             scan([&](std::int32_t recNo, const char* r) {
-                const int day = Col(r, kal_col::Day, 2);
-                const int month = Col(r, kal_col::Month, 2);
-                const int year = Col(r, kal_col::Year, 4);
+                const int day = NumberColumn<2>(r + kal_col::Day);
+                const int month = NumberColumn<2>(r + kal_col::Month);
+                const int year = NumberColumn<4>(r + kal_col::Year);
                 const char period =
                     TKalRec::DerivePeriod(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(year));
                 int showMonth = month == 0 ? today.month() : month;
@@ -380,7 +422,7 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
                         return;
                     }
                     // Take the occurrence nearest to today.
-                    const int away = DayNumber(day, showMonth, showYear) - todayNumber;
+                    const int away = FastDayNumber(day, showMonth, showYear) - todayNumber;
                     if (period == 'M') {
                         if (away < -15) {
                             showMonth = showMonth == 12 ? 1 : showMonth + 1;
@@ -398,14 +440,11 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
                         return;
                     }
                 }
-                const int daysAway = DayNumber(day, showMonth, showYear) - todayNumber;
-                const bool inWindow =
-                    -Col(r, kal_col::RemindAfter, 3) <= daysAway && daysAway <= Col(r, kal_col::RemindBefore, 3);
+                const int daysAway = FastDayNumber(day, showMonth, showYear) - todayNumber;
+                const bool inWindow = -NumberColumn<3>(r + kal_col::RemindAfter) <= daysAway &&
+                                      daysAway <= NumberColumn<3>(r + kal_col::RemindBefore);
                 char state = r[kal_col::State];
-                const auto record = [&] {
-                    TKalRec rec;
-                    ParseKalRecord(r, rec);
-                    rec.RecNo = recNo;
+                const auto shown = [&](TKalRec& rec) -> TKalRec& {
                     rec.ShowMonth = static_cast<std::uint16_t>(showMonth);
                     rec.ShowYear = static_cast<std::uint16_t>(showYear);
                     rec.DaysAway = daysAway;
@@ -415,7 +454,10 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
                     // The occurrence that was acknowledged is over: make the
                     // appointment remind again next time. Only the state changes
                     // on disk; acknowledge date and modifier stay as they are.
-                    TKalRec rec = record();
+                    TKalRec rec;
+                    ParseKalRecordReusing(r, rec);
+                    rec.RecNo = recNo;
+                    shown(rec);
                     TKalRec write;
                     write.RecNo = recNo;
                     write.State = 'A';
@@ -428,15 +470,11 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
                 if (state == 'A' && inWindow) {
                     const std::string_view secret = SecretValue(r);
                     if (secret.empty() || opens.Opens(secret)) {
-                        termine_.AddMoved(record());
+                        shown(add(r, recNo));
                     }
                 }
             });
-        } catch (...) {
-            NotifyTerminChanged(changed);
-            throw;
         }
-        NotifyTerminChanged(changed);
         break;
     }
 
@@ -445,9 +483,10 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
             if (r[kal_col::State] != 'A' || StoredPeriod(r) != 'E') {
                 return;
             }
-            const int daysAway =
-                DayNumber(Col(r, kal_col::Day, 2), Col(r, kal_col::Month, 2), Col(r, kal_col::Year, 4)) - todayNumber;
-            if (-daysAway <= Col(r, kal_col::RemindAfter, 3)) {
+            const int daysAway = FastDayNumber(NumberColumn<2>(r + kal_col::Day), NumberColumn<2>(r + kal_col::Month),
+                                               NumberColumn<4>(r + kal_col::Year)) -
+                                 todayNumber;
+            if (-daysAway <= NumberColumn<3>(r + kal_col::RemindAfter)) {
                 return;
             }
             const std::string_view secret = SecretValue(r);
@@ -499,27 +538,22 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
 
     case K::FirstForContact:
         scan([&](std::int32_t recNo, const char* r) {
-            if (Col(r, kal_col::KontId, 6) != t.KontId) {
+            if (NumberColumn<6>(r + kal_col::KontId) != t.KontId) {
                 return true;
             }
-            TKalRec entry;
-            entry.RecNo = recNo;
-            termine_.AddMoved(std::move(entry));
+            list.RecNoOnly(recNo);
             return false;
         });
         break;
 
     case K::LinkedToContact:
         scan([&](std::int32_t recNo, const char* r) {
-            if (Col(r, kal_col::KontId, 6) > 0) {
-                TKalRec entry;
-                entry.RecNo = recNo;
-                termine_.AddMoved(std::move(entry));
+            if (NumberColumn<6>(r + kal_col::KontId) > 0) {
+                list.RecNoOnly(recNo);
             }
         });
         break;
     }
-    return termine_;
 }
 
 } // namespace mirvalo

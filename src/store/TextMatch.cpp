@@ -2,6 +2,8 @@
 
 #include "platform/Cp1252.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -49,7 +51,7 @@ const std::array<unsigned char, 256>& Cp1252LowerTable() {
     return table;
 }
 
-TextMatcher::TextMatcher(std::string_view search) {
+TextMatcher::TextMatcher(std::string_view search) : lower_(Cp1252LowerTable().data()) {
     std::size_t b = 0;
     std::size_t e = search.size();
     while (b < e && IsTrimmed(static_cast<unsigned char>(search[b]))) {
@@ -111,10 +113,51 @@ TextMatcher::TextMatcher(std::string_view search) {
         }
         words_.push_back(std::move(w));
     }
+    for (const Word& w : words_) {
+        if (w.anchorCount != 0 &&
+            (lead_ == nullptr || Rarity(static_cast<unsigned char>(w.lower[w.anchor])) >
+                                     Rarity(static_cast<unsigned char>(lead_->lower[lead_->anchor])))) {
+            lead_ = &w;
+        }
+    }
     possible_ = true;
 }
 
-bool TextMatcher::Occurs(const Word& word, std::string_view text) {
+bool TextMatcher::MayMatch(std::string_view text) const {
+    if (!possible_) {
+        return false;
+    }
+    if (lead_ == nullptr) {
+        return true;
+    }
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char a0 = lead_->anchorBytes[0];
+    const unsigned char a1 = lead_->anchorBytes[1];
+#if defined(__SSE2__)
+    if (text.size() >= 16) {
+        const __m128i v0 = _mm_set1_epi8(static_cast<char>(a0));
+        const __m128i v1 = _mm_set1_epi8(static_cast<char>(a1));
+        const auto hits = [&](std::size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+            return _mm_or_si128(_mm_cmpeq_epi8(v, v0), _mm_cmpeq_epi8(v, v1));
+        };
+        // The last load may overlap the one before; a byte seen twice does no harm.
+        __m128i any = hits(text.size() - 16);
+        for (std::size_t p = 0; p + 16 < text.size(); p += 16) {
+            any = _mm_or_si128(any, hits(p));
+        }
+        return _mm_movemask_epi8(any) != 0;
+    }
+#endif
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        if (t[p] == a0 || t[p] == a1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TextMatcher::Occurs(const Word& word, std::string_view text) const {
     const std::size_t len = word.lower.size();
     if (len == 0) {
         return true; // an empty piece between blanks occurs in every text
@@ -122,7 +165,7 @@ bool TextMatcher::Occurs(const Word& word, std::string_view text) {
     if (text.size() < len) {
         return false;
     }
-    const auto& lower = Cp1252LowerTable();
+    const unsigned char* lower = lower_;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* w = reinterpret_cast<const unsigned char*>(word.lower.data());
     const auto matchesAt = [&](std::size_t p) {
@@ -150,16 +193,28 @@ bool TextMatcher::Occurs(const Word& word, std::string_view text) {
 #if defined(__SSE2__)
     const __m128i v0 = _mm_set1_epi8(static_cast<char>(a0));
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(a1));
-    for (; p + 16 <= end; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-        auto mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, v0), _mm_cmpeq_epi8(v, v1))));
-        while (mask != 0) {
-            if (matchesAt(p + static_cast<std::size_t>(__builtin_ctz(mask)))) {
+    const auto candidates = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, v0), _mm_cmpeq_epi8(v, v1))));
+    };
+    const auto anyMatch = [&](std::size_t at, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1) {
+            if (matchesAt(at + static_cast<std::size_t>(__builtin_ctz(mask)))) {
                 return true;
             }
-            mask &= mask - 1;
         }
+        return false;
+    };
+    for (; p + 16 <= end; p += 16) {
+        if (anyMatch(p, candidates(p))) {
+            return true;
+        }
+    }
+    if (p < end && end >= 16) {
+        // The rest in one load that ends where the positions end, without the
+        // positions already looked at.
+        const std::size_t at = end - 16;
+        return anyMatch(at, candidates(at) & ~((1u << (p - at)) - 1u));
     }
 #endif
     for (; p < end; ++p) {
@@ -176,6 +231,29 @@ bool TextMatcher::Matches(std::string_view text) const {
     }
     for (const Word& w : words_) {
         if (!Occurs(w, text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TextMatcher::Matches(std::string_view a, std::string_view b) const {
+    if (!possible_) {
+        return false;
+    }
+    static thread_local std::string seam;
+    for (const Word& w : words_) {
+        if (Occurs(w, a) || Occurs(w, b)) {
+            continue;
+        }
+        // What is left is an occurrence across the joint: within the last
+        // len - 1 bytes of a and the first len - 1 of b.
+        const std::size_t reach = w.lower.size() - 1;
+        const std::string_view tail = a.substr(a.size() - std::min(reach, a.size()));
+        const std::string_view head = b.substr(0, reach);
+        seam.assign(tail);
+        seam.append(head);
+        if (!Occurs(w, seam)) {
             return false;
         }
     }

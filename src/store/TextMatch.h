@@ -22,6 +22,11 @@ class TextMatcher {
 public:
     explicit TextMatcher(std::string_view search);
     bool Matches(std::string_view text) const;
+    // Whether the text a directly followed by b matches, without joining them.
+    bool Matches(std::string_view a, std::string_view b) const;
+    // False only when text cannot match: it lacks the rarest byte of a word. Far
+    // cheaper than Matches, so a scan asks this first.
+    bool MayMatch(std::string_view text) const;
 
 private:
     struct Word {
@@ -30,10 +35,12 @@ private:
         unsigned char anchorBytes[2] = {0, 0}; // the bytes that lower-case to it
         int anchorCount = 0;                   // 0 = more than two: scan byte by byte
     };
-    static bool Occurs(const Word& word, std::string_view text);
+    bool Occurs(const Word& word, std::string_view text) const;
 
+    const unsigned char* lower_; // Cp1252LowerTable()
     bool possible_ = false;
     std::vector<Word> words_;
+    const Word* lead_ = nullptr; // the word with the rarest anchor byte
 };
 
 // Trims Search; false when nothing is left. Without a blank in Search: whether it

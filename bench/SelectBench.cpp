@@ -1,0 +1,141 @@
+// The selections every view asks for, the list sort and the contact search, on
+// the generated databases, each next to the sequential read of what it scans.
+#include "BenchDb.h"
+
+#include "platform/Cp1252.h"
+#include "store/Cipher.h"
+#include "store/RecordFormat.h"
+#include "store/RecordScan.h"
+#include "store/TextMatch.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using namespace mirvalo;
+using namespace mirvalo::bench;
+
+std::vector<std::string> Files(int appointments, std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const char* name : names) {
+        out.push_back(BenchDatabase(appointments) + name);
+    }
+    return out;
+}
+
+void RunSelection(benchmark::State& state, const TKalRec& t, std::initializer_list<const char*> scanned) {
+    const int n = static_cast<int>(state.range(0));
+    TDataBase& db = OpenBenchDatabase(n);
+    MeasureAgainstFloor(state, Files(n, scanned), [&] { return db.SelectTermine(t).Count(); });
+}
+
+// A month calendar loading the year it shows.
+void BM_SelectYear(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.Year = 2026;
+    t.EndYear = 2026;
+    RunSelection(state, t, {"kalender.db"});
+}
+BENCHMARK(BM_SelectYear)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+
+// A click on a calendar day, spans included.
+void BM_SelectDay(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.Day = 15;
+    t.Month = 5;
+    t.Year = 2026;
+    t.EndDay = 15;
+    RunSelection(state, t, {"kalender.db"});
+}
+BENCHMARK(BM_SelectDay)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+
+void BM_SelectReminder(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.DaysAway = 1;
+    RunSelection(state, t, {"kalender.db"});
+}
+BENCHMARK(BM_SelectReminder)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+
+const std::string& TextSearch() {
+    static const std::string s = Utf8ToCp1252("zahnarzt müller");
+    return s;
+}
+
+void BM_SelectText(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.Text = TextSearch();
+    RunSelection(state, t, {"kalender.db"});
+}
+BENCHMARK(BM_SelectText)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+
+// Text or memo: the words are in memos only, so every memo is looked at.
+void BM_SelectTextOrMemo(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.Text = "unterlagen mitbringen";
+    t.Memo = t.Text;
+    RunSelection(state, t, {"kalender.db", "memo.db"});
+}
+BENCHMARK(BM_SelectTextOrMemo)->Arg(10000)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+
+// The same selection with the memo of every record read on its own by ReadMemo,
+// one scan of memo.db per memo: the way the memo kinds would work without the
+// one-pass memo index. Only the small database: it grows with the square.
+void BM_SelectTextOrMemoReadMemoEach(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TDataBase& db = OpenBenchDatabase(n);
+    const TextMatcher matcher("unterlagen mitbringen");
+    std::vector<char> buffer;
+    MeasureAgainstFloor(state, Files(n, {"kalender.db", "memo.db"}), [&] {
+        int rows = 0;
+        ScanRecords(db.KalFile(), kKalRecLen, buffer, [&](std::int32_t, const char* r) {
+            TKalRec rec;
+            ParseKalRecord(r, rec);
+            const bool plain = std::string_view(r + kal_col::Secret, 8) == "        ";
+            if (!plain && !PasswordOpens(rec.Secret.str(), db.Password())) {
+                return;
+            }
+            std::string text = plain ? std::string(r + kal_col::Text, 80) : DecipherText(rec.Text.str(), db.Password());
+            if (matcher.Matches(text)) {
+                ++rows;
+                return;
+            }
+            if (rec.MemoId > 0) {
+                const std::string memo = db.ReadMemo(rec.MemoId);
+                text += plain ? memo : DecipherText(memo, db.Password());
+                rows += matcher.Matches(text) ? 1 : 0;
+            }
+        });
+        return rows;
+    });
+}
+BENCHMARK(BM_SelectTextOrMemoReadMemoEach)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A list window of 5,000 rows sorted by its date column.
+void BM_SortByDate5000(benchmark::State& state) {
+    TDataBase& db = OpenBenchDatabase(100000);
+    TKalRecList source;
+    source.AddAll(db.SelectTermine(TKalRec::Template()));
+    source.Items().resize(5000);
+    std::shuffle(source.Items().begin(), source.Items().end(), std::mt19937(7));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TKalRecList list = source;
+        state.ResumeTiming();
+        list.SortByDate();
+        benchmark::DoNotOptimize(list.Items().data());
+    }
+}
+BENCHMARK(BM_SortByDate5000)->Unit(benchmark::kMillisecond);
+
+// The contact list's search over 10,000 contacts: a word that no field holds, so
+// every contact with a memo needs its memo.
+void BM_SelectKontakte(benchmark::State& state) {
+    TDataBase& db = OpenBenchDatabase(100000);
+    TKontakteRec t;
+    t.Name = Utf8ToCp1252(static_cast<int>(state.range(0)) == 0 ? "schlüssel" : "müller");
+    MeasureAgainstFloor(state, Files(100000, {"kontakte.db", "memo.db"}), [&] { return db.SelectKontakte(t).Count(); });
+}
+BENCHMARK(BM_SelectKontakte)->ArgName("fields_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

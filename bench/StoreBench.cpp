@@ -1,0 +1,89 @@
+// The record operations of the appointment store at 100,000 appointments, each
+// next to the sequential read of the file it scans.
+#include "BenchDb.h"
+
+#include "store/RecordFormat.h"
+
+namespace {
+
+using namespace mirvalo;
+using namespace mirvalo::bench;
+
+constexpr int kAppointments = 100000;
+
+std::string MemoOf(int chunks) {
+    std::string memo;
+    while (static_cast<int>(memo.size()) < chunks * kMemoChunkLen - 10) {
+        memo += "Bitte Unterlagen mitbringen.\r\n";
+    }
+    memo.resize(static_cast<std::size_t>(chunks * kMemoChunkLen - 10));
+    return memo;
+}
+
+// An appointment with a memo about in the middle of the file.
+TKalRec MiddleWithMemo(TDataBase& db) {
+    TKalRec t = TKalRec::Template();
+    t.Memo = "# #";
+    const TKalRecList& withMemo = db.SelectTermine(t);
+    TKalRec rec;
+    withMemo.Get(withMemo.Count() / 2, rec);
+    return rec;
+}
+
+// Appends one appointment with a memo of two chunks: three ids from next_id.db
+// (each opened exclusively), one record and two chunks. Nothing is scanned; the
+// floor given is that of kalender.db, for scale only.
+void BM_AddTermin(benchmark::State& state) {
+    TDataBase& db = OpenWorkingCopy(kAppointments);
+    TKalRec rec;
+    rec.Day = 10, rec.Month = 5, rec.Year = 2026;
+    rec.Time = "09:30";
+    rec.EndTime = "     ";
+    rec.Text = "Neuer Termin";
+    rec.Owner = kBenchUser;
+    const std::string memo = MemoOf(2);
+    std::vector<std::string> floor = {db.KalFileName()};
+    MeasureAgainstFloor(state, floor, [&] {
+        TKalRec r = rec;
+        r.Memo = memo;
+        db.AddTermin(r);
+        return 1;
+    });
+}
+BENCHMARK(BM_AddTermin)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadTerminWithMemo(benchmark::State& state) {
+    TDataBase& db = OpenBenchDatabase(kAppointments);
+    const TKalRec target = MiddleWithMemo(db);
+    MeasureAgainstFloor(state, {db.MemoFileName()}, [&] {
+        TKalRec r;
+        r.RecNo = target.RecNo;
+        return db.ReadTermin(r) ? static_cast<int>(r.Memo.size()) : -1;
+    });
+}
+BENCHMARK(BM_ReadTerminWithMemo)->Unit(benchmark::kMillisecond);
+
+// Rewrites one appointment, its memo alternately growing to four chunks and
+// shrinking to one: every rewrite scans memo.db for the chain.
+void BM_UpdateTerminMemoGrowShrink(benchmark::State& state) {
+    TDataBase& db = OpenWorkingCopy(kAppointments);
+    TKalRec rec = MiddleWithMemo(db);
+    const std::string longMemo = MemoOf(4);
+    const std::string shortMemo = MemoOf(1);
+    bool grow = true;
+    MeasureAgainstFloor(state, {db.MemoFileName()}, [&] {
+        rec.Memo = grow ? longMemo : shortMemo;
+        grow = !grow;
+        return db.UpdateTermin(rec) ? 1 : 0;
+    });
+}
+BENCHMARK(BM_UpdateTerminMemoGrowShrink)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMemo(benchmark::State& state) {
+    TDataBase& db = OpenBenchDatabase(kAppointments);
+    const std::int32_t memoId = MiddleWithMemo(db).MemoId;
+    MeasureAgainstFloor(state, {db.MemoFileName()}, [&] { return static_cast<int>(db.ReadMemo(memoId).size()); });
+}
+BENCHMARK(BM_ReadMemo)->Unit(benchmark::kMillisecond);
+
+} // namespace
