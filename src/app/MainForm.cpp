@@ -1,6 +1,11 @@
 #include "app/MainForm.h"
 
+#include "calendar/KalendForm.h"
+#include "dates/Helper.h"
+#include "dates/Holidays.h"
 #include "platform/Clock.h"
+#include "platform/Cp1252.h"
+#include "platform/DateFormat.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "ui/Application.h"
@@ -22,7 +27,9 @@ TMainForm*& TheInstance() {
 }
 } // namespace
 
-TMainForm* TMainForm::Instance() { return TheInstance(); }
+TMainForm* TMainForm::Instance() {
+    return TheInstance();
+}
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     TheInstance() = this;
@@ -35,11 +42,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     toolBar_->setFloatable(false);
     toolBar_->setIconSize(QSize(32, 32));
     menuBar()->setNativeMenuBar(false);
+    BuildMenus();
+    BuildToolBar();
     BuildStatusBar();
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
+    // Windows that are still open must not reach back into a half-destroyed main window.
+    const QList<TKalendForm*> calendars = calendarWindows_;
+    calendarWindows_.clear();
+    listWindows_.clear();
+    for (TKalendForm* w : calendars) {
+        delete w;
+    }
     // FormDestroy: the database is closed unless the connect failed.
     if (!connectFailed_) {
         db_->Close();
@@ -79,20 +95,24 @@ void TMainForm::FormCreate() {
     db_ = std::make_unique<TDataBase>();
     db_->SetDirectory(dbPath_);
     if (!db_->Open(60000)) {
-        Dialogs::Message(QStringLiteral("Starten von Mirvalo"), QStringLiteral("Leider klappt der Datenbank-Connect nicht!"),
-                         DialogIcon::Error, {{QStringLiteral("Abbruch"), mrAbort}}, mrAbort);
+        Dialogs::Message(QStringLiteral("Starten von Mirvalo"),
+                         QStringLiteral("Leider klappt der Datenbank-Connect nicht!"), DialogIcon::Error,
+                         {{QStringLiteral("Abbruch"), mrAbort}}, mrAbort);
         connectFailed_ = true;
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
     }
     connectFailed_ = false;
+    db_->SetSession(activePassword_, settings_.user_name);
+    db_->OnTerminChanged = [this](const TKalRec& rec) { OnTerminChanged(rec); };
     PlaceWindow();
 }
 
 void TMainForm::PlaceWindow() {
     // The bar is as high as one menu line, the tool bar and the status bar; it
     // cannot be resized vertically.
-    const int height = menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + statusBar()->sizeHint().height();
+    const int height =
+        menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + statusBar()->sizeHint().height();
     move(-8, 0);
     resize(settings_.mainwidth, height);
     setMinimumHeight(height);
@@ -100,6 +120,27 @@ void TMainForm::PlaceWindow() {
     if (settings_.mainmaximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow() {
+    statusLeft_->setText(DateLine(Clock::Today()));
+    if (settings_.start_kalender) {
+        OpenCalendar(startMonth_, startYear_, x(), 120, settings_.month_count_start);
+    }
+}
+
+QString TMainForm::DateLine(const QDate& today) {
+    const std::string names = HolidayNames(DateValueFromParts(today.day(), today.month(), today.year()));
+    const QString date = FormatDateTime(QStringLiteral(" \"Heute ist \"dddd, d. mmmm yyyy"), today);
+    return QStringLiteral("%1 %2").arg(date, names.empty() ? QString() : u'(' + FromCp1252(names) + u')');
 }
 
 bool TMainForm::FormCloseQuery() {
@@ -121,6 +162,7 @@ void TMainForm::FormClose() {
     g.height = height();
     g.maximized = isMaximized();
     WriteCloseSettings(ini, g, dbPath_);
+    CloseAllWindows();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -130,6 +172,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     FormClose();
     event->accept();
+}
+
+void TMainForm::SetActivePassword(const std::string& password) {
+    activePassword_ = password;
+    db_->SetSession(activePassword_, settings_.user_name);
 }
 
 void TMainForm::MenuProgrammendeClick() {

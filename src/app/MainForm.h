@@ -5,15 +5,37 @@
 #include "app/Settings.h"
 #include "store/DataBase.h"
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QToolBar;
 
 namespace mirvalo {
 
 class TApplication;
+class TKalendForm;
+
+// What the registry needs of an appointment list window.
+class IAppointmentListWindow {
+public:
+    virtual ~IAppointmentListWindow() = default;
+    virtual QWidget* Window() = 0;
+    // A record was added, changed or moved by sender; the list decides whether it
+    // still belongs to it (and ignores it when it is itself the sender).
+    virtual void AppointmentChanged(QObject* sender, const TKalRec& rec) = 0;
+};
+
+// The windows of which at most one is open, in the order they are closed.
+enum class SingleWindow { Generator, Holidays, Contacts, Notes, ICalImport };
+inline constexpr int kSingleWindowCount = 5;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -33,7 +55,8 @@ public:
     int StartMonth() const { return startMonth_; }
     int StartYear() const { return startYear_; }
     const std::string& ActivePassword() const { return activePassword_; } // Windows-1252
-    void SetActivePassword(const std::string& password) { activePassword_ = password; }
+    // Also hands the password to the database's selections.
+    void SetActivePassword(const std::string& password);
 
     QLabel* StatusDatePanel() const { return statusLeft_; }
     QLabel* StatusDbPanel() const { return statusRight_; }
@@ -43,16 +66,56 @@ public:
     bool FormCloseQuery();
     void FormClose();
 
+    // ---- window registry ----
+    const QList<TKalendForm*>& CalendarWindows() const { return calendarWindows_; }
+    const QList<IAppointmentListWindow*>& ListWindows() const { return listWindows_; }
+    void AddCalendarWindow(TKalendForm* window);
+    void RemoveCalendarWindow(TKalendForm* window);
+    void AddListWindow(IAppointmentListWindow* window);
+    void RemoveListWindow(IAppointmentListWindow* window);
+    void RefreshCalendars();
+    void NotifyListWindows(QObject* sender, const TKalRec& rec);
+    void CloseListWindows();
+    // Brings the window to the front, or creates it through its factory.
+    void OpenSingleWindow(SingleWindow which);
+    QWidget* SingleWindowRef(SingleWindow which) const;
+    // How a single window is made; the windows register themselves here.
+    using SingleWindowFactory = std::function<QWidget*(TMainForm*)>;
+    void SetSingleWindowFactory(SingleWindow which, SingleWindowFactory factory);
+    void CloseAllWindows();
+    void RotateWindows();
+    int RotateIndex() const { return rotateIndex_; }
+
+    // Menu items and tool buttons by their handler name ("MenuOpenKalenderClick").
+    QAction* MenuItem(const QString& name) const { return menuItems_.value(name); }
+    QAction* ToolButtonAction(const QString& handler) const { return toolActions_.value(handler); }
+
+    // Creates a month calendar window.
+    TKalendForm* OpenCalendar(int month, int year, int left, int top, int count);
+
 public slots:
     void MenuProgrammendeClick();
+    void MenuOpenKalenderClick();
+    void MenuItemRotateWindowsClick();
+    void MenuAlleSchliessenClick();
+    void MenuProgInfoClick();
+
+    // The status bar's date line: " Heute ist Dienstag, 15. Dezember 2026 " and
+    // today's holidays in round brackets.
+    static QString DateLine(const QDate& today);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
+    void FormShow();
     void BuildStatusBar();
+    void BuildMenus();
+    void BuildToolBar();
     void PlaceWindow();
+    void OnTerminChanged(const TKalRec& rec);
 
     std::unique_ptr<TDataBase> db_;
     TProgramSettings settings_;
@@ -60,11 +123,20 @@ private:
     std::string activePassword_;
     bool connectFailed_ = false;
     bool closeConfirmed_ = false;
+    bool shown_ = false;
     int startMonth_ = 0;
     int startYear_ = 0;
     QLabel* statusLeft_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+
+    QList<TKalendForm*> calendarWindows_;
+    QList<IAppointmentListWindow*> listWindows_;
+    int rotateIndex_ = 0;
+    std::array<QPointer<QWidget>, kSingleWindowCount> singleWindows_;
+    std::array<SingleWindowFactory, kSingleWindowCount> singleFactories_;
+    QHash<QString, QAction*> menuItems_;
+    QHash<QString, QAction*> toolActions_;
 };
 
 // Creates the main window and runs the program; returns the exit code.

@@ -11,7 +11,8 @@ const QString kDefaults = QStringLiteral("Defaults");
 
 TProgramSettings ReadStartSettings(const TIniFile& ini) {
     TProgramSettings s;
-    s.DbPath = ini.ReadString(kDefaults, QStringLiteral("db_path"), QString::fromStdString(ProgramFolder())).toStdString();
+    s.DbPath =
+        ini.ReadString(kDefaults, QStringLiteral("db_path"), QString::fromStdString(ProgramFolder())).toStdString();
     s.mainwidth = ini.ReadInteger(kDefaults, QStringLiteral("mainwidth"), 1000);
     s.mainmaximized = ini.ReadBool(kDefaults, QStringLiteral("mainmaximized"), false);
     s.start_kalender = ini.ReadBool(kDefaults, QStringLiteral("start_kalender"), true);
@@ -29,8 +30,8 @@ TProgramSettings ReadStartSettings(const TIniFile& ini) {
 
     const QString safety = QStringLiteral("Safety");
     s.Encrypt_Default = ini.ReadBool(safety, QStringLiteral("Encrypt_Default"), false);
-    s.Save_Path =
-        ini.ReadString(safety, QStringLiteral("Save_Path"), QString::fromStdString(DefaultBackupFolder())).toStdString();
+    s.Save_Path = ini.ReadString(safety, QStringLiteral("Save_Path"), QString::fromStdString(DefaultBackupFolder()))
+                      .toStdString();
 
     s.PrintFileName = ini.ReadString(QStringLiteral("Printer"), QStringLiteral("PrintFileName"),
                                      QString::fromStdString(DefaultPrintFileName()))

@@ -11,11 +11,13 @@ namespace mirvalo {
 namespace {
 
 const std::array<const char*, 12> kMonthTitles = {
-    "1 - Januar", "2 - Februar", "3 - März",     "4 - April",    "5 - Mai",       "6 - Juni",
+    "1 - Januar", "2 - Februar", "3 - März",      "4 - April",    "5 - Mai",       "6 - Juni",
     "7 - Juli",   "8 - August",  "9 - September", "10 - Oktober", "11 - November", "12 - Dezember",
 };
 
-bool ValidDayMonth(int day, int month) { return day >= 1 && day <= 31 && month >= 1 && month <= 12; }
+bool ValidDayMonth(int day, int month) {
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
 
 } // namespace
 
@@ -25,13 +27,17 @@ void TDayMarks::Set(int day, int month, DayMark mark) {
     }
 }
 
-bool TDayMarks::Has(int day, int month, DayMark mark) const { return (Get(day, month) & mark) != 0; }
+bool TDayMarks::Has(int day, int month, DayMark mark) const {
+    return (Get(day, month) & mark) != 0;
+}
 
 std::uint8_t TDayMarks::Get(int day, int month) const {
     return ValidDayMonth(day, month) ? marks_[static_cast<std::size_t>(month * 32 + day)] : 0;
 }
 
-std::string MonthTitle(int month) { return kMonthTitles.at(static_cast<std::size_t>(month - 1)); }
+std::string MonthTitle(int month) {
+    return kMonthTitles.at(static_cast<std::size_t>(month - 1));
+}
 
 int FirstWeekNumber(int month, int year) {
     const int jan1 = DayNumber(1, 1, year);
@@ -221,7 +227,9 @@ int MonthCountForWidth(int clientWidth) {
     return std::clamp((clientWidth - (grid::kExtraWidth - grid::kBlockWidth)) / grid::kBlockWidth, 1, 12);
 }
 
-int ClientWidthFor(int monthCount) { return (monthCount - 1) * grid::kBlockWidth + grid::kExtraWidth; }
+int ClientWidthFor(int monthCount) {
+    return (monthCount - 1) * grid::kBlockWidth + grid::kExtraWidth;
+}
 
 TKalRec YearTemplate(int displayYear, char stateFilter, char periodFilter) {
     TKalRec t = TKalRec::Template();

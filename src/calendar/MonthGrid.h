@@ -13,13 +13,13 @@ namespace mirvalo {
 class TFeierRecList;
 
 namespace grid {
-inline constexpr int kBlockWidth = 245;   // one month block
-inline constexpr int kBlockLeft = 10;     // x of the first block
+inline constexpr int kBlockWidth = 245; // one month block
+inline constexpr int kBlockLeft = 10;   // x of the first block
 inline constexpr int kBlockTop = 10;
-inline constexpr int kColumnPitch = 35;   // one week column
-inline constexpr int kRowPitch = 25;      // one weekday row
+inline constexpr int kColumnPitch = 35; // one week column
+inline constexpr int kRowPitch = 25;    // one weekday row
 inline constexpr int kClientHeight = 280;
-inline constexpr int kExtraWidth = 260;   // width of a one-month window
+inline constexpr int kExtraWidth = 260; // width of a one-month window
 inline constexpr int kScrollBarHeight = 16;
 } // namespace grid
 
@@ -55,7 +55,9 @@ std::string MonthTitle(int month);
 int FirstWeekNumber(int month, int year);
 
 // Where month block k (0-based) starts.
-inline int BlockX0(int k) { return grid::kBlockLeft + grid::kBlockWidth * k; }
+inline int BlockX0(int k) {
+    return grid::kBlockLeft + grid::kBlockWidth * k;
+}
 
 // Position of day d of month m in its block: column (week) and row (0 = Monday).
 struct TDayCell {
@@ -71,8 +73,12 @@ int WeekColumns(int month, int year);
 TGridRect DayBox(int x0, int column, int row);
 TGridRect SpanCorner(int x0, int column, int row);
 // Where the day number (and the blinking one) is drawn.
-inline int DayTextX(int x0, int column) { return x0 + 40 + grid::kColumnPitch * column; }
-inline int DayTextY(int row) { return grid::kBlockTop + 52 + grid::kRowPitch * row; }
+inline int DayTextX(int x0, int column) {
+    return x0 + 40 + grid::kColumnPitch * column;
+}
+inline int DayTextY(int row) {
+    return grid::kBlockTop + 52 + grid::kRowPitch * row;
+}
 
 struct THitResult {
     bool hit = false;
@@ -86,8 +92,7 @@ struct THitResult {
 THitResult HitTest(int x, int y, int firstMonth, int displayYear, const TDayMarks& marks);
 
 // Day marks of displayYear from the holidays and the year's selection.
-void ComputeDayMarks(TDayMarks& marks, const TFeierRecList& holidays, const TKalRecList& appointments,
-                     int displayYear);
+void ComputeDayMarks(TDayMarks& marks, const TFeierRecList& holidays, const TKalRecList& appointments, int displayYear);
 
 // Window caption for the filters and the months shown (UTF-8).
 std::string CalendarCaption(char stateFilter, char periodFilter, int firstMonth, int monthCount, int displayYear);

@@ -33,7 +33,9 @@ QDateTime Clock::Now() {
     return State().fixed ? State().now : QDateTime::currentDateTime();
 }
 
-QDate Clock::Today() { return Now().date(); }
+QDate Clock::Today() {
+    return Now().date();
+}
 
 std::int64_t Clock::TickCount() {
     return State().fixed ? State().ticks : RealTicks().elapsed();
@@ -57,15 +59,23 @@ void Clock::Fix(const QDateTime& now) {
     State().ticks = 1'000'000;
 }
 
-void Clock::AdvanceDays(int days) { State().now = State().now.addDays(days); }
-void Clock::AdvanceMonths(int months) { State().now = State().now.addMonths(months); }
+void Clock::AdvanceDays(int days) {
+    State().now = State().now.addDays(days);
+}
+void Clock::AdvanceMonths(int months) {
+    State().now = State().now.addMonths(months);
+}
 
 void Clock::AdvanceMs(std::int64_t ms) {
     State().ticks += ms;
     State().now = State().now.addMSecs(ms);
 }
 
-void Clock::Release() { State().fixed = false; }
-bool Clock::IsFixed() { return State().fixed; }
+void Clock::Release() {
+    State().fixed = false;
+}
+bool Clock::IsFixed() {
+    return State().fixed;
+}
 
 } // namespace mirvalo

@@ -12,7 +12,9 @@
 
 namespace mirvalo {
 
-DataFile::~DataFile() { Close(); }
+DataFile::~DataFile() {
+    Close();
+}
 
 DataFile::DataFile(DataFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 

@@ -6,15 +6,17 @@ namespace mirvalo {
 
 namespace {
 
-const std::array<const char*, 7> kLongDays = {"Montag", "Dienstag", "Mittwoch", "Donnerstag",
-                                              "Freitag", "Samstag", "Sonntag"};
+const std::array<const char*, 7> kLongDays = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                              "Freitag", "Samstag",  "Sonntag"};
 const std::array<const char*, 7> kShortDays = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 const std::array<const char*, 12> kLongMonths = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
                                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
 const std::array<const char*, 12> kShortMonths = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
                                                   "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
 
-QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+QString Pad(int value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
 
 int RunLength(const QString& p, qsizetype i) {
     const QChar c = p[i].toLower();
@@ -27,9 +29,15 @@ int RunLength(const QString& p, qsizetype i) {
 
 } // namespace
 
-QString LongDayName(int weekday) { return QString::fromUtf8(kLongDays.at(static_cast<std::size_t>(weekday - 1))); }
-QString ShortDayName(int weekday) { return QString::fromUtf8(kShortDays.at(static_cast<std::size_t>(weekday - 1))); }
-QString LongMonthName(int month) { return QString::fromUtf8(kLongMonths.at(static_cast<std::size_t>(month - 1))); }
+QString LongDayName(int weekday) {
+    return QString::fromUtf8(kLongDays.at(static_cast<std::size_t>(weekday - 1)));
+}
+QString ShortDayName(int weekday) {
+    return QString::fromUtf8(kShortDays.at(static_cast<std::size_t>(weekday - 1)));
+}
+QString LongMonthName(int month) {
+    return QString::fromUtf8(kLongMonths.at(static_cast<std::size_t>(month - 1)));
+}
 QString ShortMonthName(int month) {
     return QString::fromUtf8(kShortMonths.at(static_cast<std::size_t>(month - 1)));
 }

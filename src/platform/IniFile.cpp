@@ -9,7 +9,9 @@ namespace mirvalo {
 
 namespace {
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 QString Unquote(const QString& raw) {
     if (raw.size() >= 2 && raw.front() == u'"' && raw.back() == u'"') {
@@ -38,7 +40,9 @@ bool ParseInt64(const QString& text, std::int64_t& out) {
 
 } // namespace
 
-TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) { Load(); }
+TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {
+    Load();
+}
 
 void TIniFile::Load() {
     preamble_.clear();
@@ -208,7 +212,9 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool TIniFile::SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
+bool TIniFile::SectionExists(const QString& section) const {
+    return FindSection(section) != nullptr;
+}
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const {
     return FindEntry(section, key) != nullptr;

@@ -47,11 +47,19 @@ std::string ProgramFolder() {
     return *CachedFolder();
 }
 
-void ResetProgramFolder() { CachedFolder().reset(); }
+void ResetProgramFolder() {
+    CachedFolder().reset();
+}
 
-std::string SettingsFileName() { return ProgramFolder() + "Mirvalo.ini"; }
-std::string NotesFileName() { return ProgramFolder() + "Notizen.db"; }
-std::string DefaultBackupFolder() { return ProgramFolder() + "DB_SAVE/"; }
+std::string SettingsFileName() {
+    return ProgramFolder() + "Mirvalo.ini";
+}
+std::string NotesFileName() {
+    return ProgramFolder() + "Notizen.db";
+}
+std::string DefaultBackupFolder() {
+    return ProgramFolder() + "DB_SAVE/";
+}
 
 std::string DesktopFolder() {
     const QString desk = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -66,7 +74,9 @@ std::string DownloadsFolder() {
     return dl.toStdString();
 }
 
-std::string DefaultPrintFileName() { return DesktopFolder() + "/Print.txt"; }
+std::string DefaultPrintFileName() {
+    return DesktopFolder() + "/Print.txt";
+}
 
 std::string LoginName() {
     for (const char* var : {"USER", "LOGNAME"}) {

@@ -12,8 +12,8 @@ std::string ProgramFolder();
 // Forgets the cached folder (tests change MIRVALO_HOME).
 void ResetProgramFolder();
 
-std::string SettingsFileName(); // ProgramFolder + "Mirvalo.ini"
-std::string NotesFileName();    // ProgramFolder + "Notizen.db"
+std::string SettingsFileName();    // ProgramFolder + "Mirvalo.ini"
+std::string NotesFileName();       // ProgramFolder + "Notizen.db"
 std::string DefaultBackupFolder(); // ProgramFolder + "DB_SAVE/"
 
 // The user's desktop folder without trailing separator; empty when there is none.

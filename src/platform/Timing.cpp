@@ -7,6 +7,8 @@ Timing& Timing::Get() {
     return timing;
 }
 
-void Timing::Reset() { Get() = Timing{}; }
+void Timing::Reset() {
+    Get() = Timing{};
+}
 
 } // namespace mirvalo

@@ -4,10 +4,10 @@
 namespace mirvalo {
 
 struct Timing {
-    int directoryPollMs = 200;   // how often Open looks for the database directory
-    int openPauseMs = 1000;      // pause after the directory appeared
-    int openRetryLimitMs = 5000; // how long Open retries to open the data files
-    int openRetryPollMs = 100;   // pause between two tries
+    int directoryPollMs = 200;    // how often Open looks for the database directory
+    int openPauseMs = 1000;       // pause after the directory appeared
+    int openRetryLimitMs = 5000;  // how long Open retries to open the data files
+    int openRetryPollMs = 100;    // pause between two tries
     int idFileLockLimitMs = 5000; // how long an id allocation waits for next_id.db
     int startReminderMs = 250;
     int blinkMs = 200;

@@ -99,7 +99,9 @@ void TDataBase::Close() {
     memoFile_.Close();
 }
 
-bool TDataBase::IsOpen() const { return kalFile_.IsOpen() && kontFile_.IsOpen() && memoFile_.IsOpen(); }
+bool TDataBase::IsOpen() const {
+    return kalFile_.IsOpen() && kontFile_.IsOpen() && memoFile_.IsOpen();
+}
 
 void TDataBase::RequireOpen(const DataFile& file) const {
     if (!file.IsOpen()) {
@@ -136,8 +138,7 @@ void TDataBase::HoldIdFile(bool hold) {
     }
 }
 
-template <typename Fn>
-void TDataBase::WithIdFile(Fn&& fn) {
+template <typename Fn> void TDataBase::WithIdFile(Fn&& fn) {
     if (idFileHeld_) {
         fn(idFile_);
         return;
@@ -169,9 +170,15 @@ std::int32_t TDataBase::NextId(int offset) {
     return value;
 }
 
-std::int32_t TDataBase::NextMemoId() { return NextId(kMemoIdOffset); }
-std::int32_t TDataBase::NextKontId() { return NextId(kKontIdOffset); }
-std::int32_t TDataBase::NextKalId() { return NextId(kKalIdOffset); }
+std::int32_t TDataBase::NextMemoId() {
+    return NextId(kMemoIdOffset);
+}
+std::int32_t TDataBase::NextKontId() {
+    return NextId(kKontIdOffset);
+}
+std::int32_t TDataBase::NextKalId() {
+    return NextId(kKalIdOffset);
+}
 
 void TDataBase::WriteCounter(int offset, std::int32_t value) {
     WithIdFile([&](DataFile& file) {
@@ -191,8 +198,12 @@ bool TDataBase::RepairId(const DataFile& file, int recLen, int idColumn, int cou
     return true;
 }
 
-bool TDataBase::RepairKalId() { return RepairId(kalFile_, kKalRecLen, kal_col::KalId, kKalIdOffset); }
-bool TDataBase::RepairKontId() { return RepairId(kontFile_, kKontRecLen, kont_col::KontId, kKontIdOffset); }
+bool TDataBase::RepairKalId() {
+    return RepairId(kalFile_, kKalRecLen, kal_col::KalId, kKalIdOffset);
+}
+bool TDataBase::RepairKontId() {
+    return RepairId(kontFile_, kKontRecLen, kont_col::KontId, kKontIdOffset);
+}
 
 // ---- memo chains -------------------------------------------------------------
 

@@ -18,7 +18,9 @@ void TKalRecList::Put(int index, const TKalRec& rec) {
     slot.Memo.clear();
 }
 
-void TKalRecList::Delete(int index) { items_.erase(items_.begin() + index); }
+void TKalRecList::Delete(int index) {
+    items_.erase(items_.begin() + index);
+}
 
 void TKalRecList::AddAll(TKalRecList& other) {
     if (&other == this) {

@@ -88,11 +88,10 @@ std::string KontHeader() {
     std::string h(kKontRecLen, ' ');
     BlankKont(h.data());
     const std::pair<int, const char*> cols[] = {
-        {0, "Name40"},       {41, "Vorname40"},   {82, "Strasse40"},     {123, "PLZ   "},
-        {130, "Ort40"},      {171, "Kategorie40"}, {212, "TelePriv19"},  {232, "TeleBeruf19"},
-        {252, "MobilPriv15"}, {268, "MobilBeruf15"}, {284, "FaxPriv19"}, {304, "FaxBeruf19"},
-        {324, "EMail40"},    {365, "Site40"},     {406, "S"},            {408, "MEMOID"},
-        {415, "KONTID"},
+        {0, "Name40"},        {41, "Vorname40"},   {82, "Strasse40"},    {123, "PLZ   "},      {130, "Ort40"},
+        {171, "Kategorie40"}, {212, "TelePriv19"}, {232, "TeleBeruf19"}, {252, "MobilPriv15"}, {268, "MobilBeruf15"},
+        {284, "FaxPriv19"},   {304, "FaxBeruf19"}, {324, "EMail40"},     {365, "Site40"},      {406, "S"},
+        {408, "MEMOID"},      {415, "KONTID"},
     };
     for (const auto& [off, text] : cols) {
         std::memcpy(h.data() + off, text, std::strlen(text));

@@ -24,9 +24,9 @@ inline constexpr int kKalIdOffset = 60;
 
 // Column offsets used by partial rewrites and scans.
 namespace kal_col {
-inline constexpr int Day = 0, Month = 3, Year = 6, Time = 11, EndDay = 17, EndMonth = 20, EndYear = 23,
-                     EndTime = 28, RemindBefore = 34, RemindAfter = 38, State = 42, Text = 44, MemoId = 125,
-                     KontId = 132, KalId = 139, Secret = 146, Owner = 155, AckDate = 176, Modifier = 193;
+inline constexpr int Day = 0, Month = 3, Year = 6, Time = 11, EndDay = 17, EndMonth = 20, EndYear = 23, EndTime = 28,
+                     RemindBefore = 34, RemindAfter = 38, State = 42, Text = 44, MemoId = 125, KontId = 132,
+                     KalId = 139, Secret = 146, Owner = 155, AckDate = 176, Modifier = 193;
 }
 namespace memo_col {
 inline constexpr int Chunk = 0, State = 81, MemoId = 83;

@@ -14,8 +14,7 @@ inline constexpr std::size_t kScanBlockBytes = 1 << 20;
 
 // fn(recNo, const char* record); returning false from fn stops the scan
 // (fn may also return void).
-template <typename Fn>
-void ScanRecords(const DataFile& file, int recLen, std::vector<char>& buffer, Fn&& fn) {
+template <typename Fn> void ScanRecords(const DataFile& file, int recLen, std::vector<char>& buffer, Fn&& fn) {
     const std::int64_t count = file.Size() / recLen;
     const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
     buffer.resize(static_cast<std::size_t>(perBlock * recLen));

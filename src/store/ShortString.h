@@ -7,14 +7,13 @@
 
 namespace mirvalo {
 
-template <std::size_t N>
-class ShortString {
+template <std::size_t N> class ShortString {
 public:
     static constexpr std::size_t kCapacity = N;
 
     ShortString() = default;
-    ShortString(std::string_view s) { assign(s); }                 // NOLINT(google-explicit-constructor)
-    ShortString(const char* s) { assign(std::string_view(s)); }    // NOLINT(google-explicit-constructor)
+    ShortString(std::string_view s) { assign(s); }                     // NOLINT(google-explicit-constructor)
+    ShortString(const char* s) { assign(std::string_view(s)); }        // NOLINT(google-explicit-constructor)
     ShortString(const std::string& s) { assign(std::string_view(s)); } // NOLINT(google-explicit-constructor)
 
     ShortString& operator=(std::string_view s) {

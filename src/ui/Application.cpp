@@ -2,6 +2,7 @@
 
 #include "platform/FileError.h"
 #include "ui/Dialogs.h"
+#include "ui/Fonts.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -13,6 +14,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Mirvalo"));
     setApplicationDisplayName(QStringLiteral("Mirvalo"));
     InstallGermanTranslations(*this);
+    InstallFontSubstitutions();
+    setFont(FormFont());
 }
 
 void TApplication::InstallGermanTranslations(QCoreApplication& app) {

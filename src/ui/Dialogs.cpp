@@ -33,11 +33,15 @@ QMessageBox::Icon ToQtIcon(DialogIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-QWidget* Parent() { return QApplication::activeWindow(); }
+QWidget* Parent() {
+    return QApplication::activeWindow();
+}
 
 } // namespace
 
-void Dialogs::Install(DialogProvider* provider) { Installed() = provider; }
+void Dialogs::Install(DialogProvider* provider) {
+    Installed() = provider;
+}
 
 DialogProvider& Dialogs::Provider() {
     static QtDialogProvider qtProvider;
@@ -85,13 +89,11 @@ bool Dialogs::InputQuery(const QString& caption, const QString& prompt, QString&
     return AskValue(DialogKind::Input, caption, prompt, {}, {}, value);
 }
 
-bool Dialogs::OpenFileName(const QString& caption, const QString& directory, const QString& filter,
-                           QString& fileName) {
+bool Dialogs::OpenFileName(const QString& caption, const QString& directory, const QString& filter, QString& fileName) {
     return AskValue(DialogKind::OpenFile, caption, {}, directory, filter, fileName);
 }
 
-bool Dialogs::SaveFileName(const QString& caption, const QString& directory, const QString& filter,
-                           QString& fileName) {
+bool Dialogs::SaveFileName(const QString& caption, const QString& directory, const QString& filter, QString& fileName) {
     return AskValue(DialogKind::SaveFile, caption, {}, directory, filter, fileName);
 }
 

@@ -39,13 +39,13 @@ struct DialogButton {
 struct DialogRequest {
     DialogKind kind = DialogKind::Message;
     QString caption;
-    QString text;        // message, or the prompt of an input box
+    QString text; // message, or the prompt of an input box
     DialogIcon icon = DialogIcon::None;
     std::vector<DialogButton> buttons;
     int defaultResult = mrNone;
-    QString value;       // initial value: input text, file name, folder, font description
-    QString filter;      // file dialogs: "Beschreibung (*.ext);;..."
-    QString directory;   // file dialogs: initial folder
+    QString value;     // initial value: input text, file name, folder, font description
+    QString filter;    // file dialogs: "Beschreibung (*.ext);;..."
+    QString directory; // file dialogs: initial folder
 };
 
 struct DialogAnswer {

@@ -1,5 +1,6 @@
-#include "app/AppFixture.h"
 #include "app/MainForm.h"
+#include "app/AppFixture.h"
+#include "calendar/KalendForm.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -116,4 +117,18 @@ TEST_F(MainFormStart, ClosingThroughTheTitleBarAsksAndCancelKeepsTheWindow) {
     dialogs.Answer(mrOk);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(FileExists(home.File("Mirvalo.ini")));
+}
+
+TEST_F(MainFormStart, ShowingWritesTheDateLineAndOpensTheStartCalendar) {
+    TMainForm form;
+    form.show();
+    EXPECT_EQ(form.StatusDatePanel()->text(), " Heute ist Dienstag, 15. Dezember 2026 ");
+    ASSERT_EQ(form.CalendarWindows().size(), 1);
+    const TKalendForm* cal = form.CalendarWindows().first();
+    EXPECT_EQ(cal->MonthCount(), 2);
+    EXPECT_EQ(cal->DisplayYear(), 2026);
+    EXPECT_EQ(cal->FirstMonth(), 11);
+    EXPECT_EQ(cal->y(), 120);
+    EXPECT_EQ(TMainForm::DateLine(QDate(2026, 12, 25)), " Heute ist Freitag, 25. Dezember 2026 (1. Weihnachtstag)");
+    form.MenuProgrammendeClick();
 }

@@ -1,6 +1,7 @@
 #include "calendar/MonthGrid.h"
 #include "dates/Helper.h"
 #include "dates/Holidays.h"
+#include "support/CoreRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -72,30 +73,18 @@ TEST(MonthGrid, HitTestMarginsGapsAndSpanCorner) {
     EXPECT_FALSE(HitTest(corner.right, corner.top, 3, 2024, marks).onSpanMark);
 }
 
-namespace {
-TKalRec Rec(int d, int m, int y, int ed = 0, int em = 0, int ey = 0) {
-    TKalRec r;
-    r.Day = static_cast<std::uint16_t>(d);
-    r.Month = static_cast<std::uint16_t>(m);
-    r.Year = static_cast<std::uint16_t>(y);
-    r.EndDay = static_cast<std::uint16_t>(ed);
-    r.EndMonth = static_cast<std::uint16_t>(em);
-    r.EndYear = static_cast<std::uint16_t>(ey);
-    r.Period = TKalRec::DerivePeriod(r.Month, r.Year);
-    return r;
-}
-} // namespace
+using mirvalo::test::MakeRec;
 
 TEST(MonthGrid, DayMarksOfAYear) {
     TFeierRecList holidays;
     holidays.ComputeHolidays(2024);
     TKalRecList list;
-    list.Add(Rec(31, 0, 0));                  // monthly on the 31st
-    list.Add(Rec(29, 2, 0));                  // yearly on 29 February
-    list.Add(Rec(28, 12, 2023, 3, 1, 2024));  // span over new year
-    list.Add(Rec(30, 12, 2024, 2, 1, 2025));  // span beyond the year
-    list.Add(Rec(5, 6, 2023));                // another year: no mark
-    list.Add(Rec(10, 8, 2024, 5, 8, 2024));   // end before start: no span
+    list.Add(MakeRec(31, 0, 0));                 // monthly on the 31st
+    list.Add(MakeRec(29, 2, 0));                 // yearly on 29 February
+    list.Add(MakeRec(28, 12, 2023, 3, 1, 2024)); // span over new year
+    list.Add(MakeRec(30, 12, 2024, 2, 1, 2025)); // span beyond the year
+    list.Add(MakeRec(5, 6, 2023));               // another year: no mark
+    list.Add(MakeRec(10, 8, 2024, 5, 8, 2024));  // end before start: no span
     TDayMarks marks;
     ComputeDayMarks(marks, holidays, list, 2024);
     for (int m : {1, 3, 5, 7, 8, 10, 12}) {

@@ -16,6 +16,7 @@ TEST(Cp1252, EveryByteRoundTripsThroughUnicode) {
 TEST(Cp1252, MapsTheSpecialRangeAndGermanLetters) {
     EXPECT_EQ(FromCp1252("\x80"), QString(QChar(0x20AC)));
     EXPECT_EQ(FromCp1252("\xE4\xF6\xFC\xDF\xC4"), QStringLiteral("äöüßÄ"));
-    EXPECT_EQ(Utf8ToCp1252("Grüße €"), "Gr\xFC\xDF" "e \x80");
+    EXPECT_EQ(Utf8ToCp1252("Grüße €"), "Gr\xFC\xDF"
+                                       "e \x80");
     EXPECT_EQ(ToCp1252(QStringLiteral("日本")), "??"); // outside the code page
 }

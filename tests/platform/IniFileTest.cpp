@@ -32,9 +32,9 @@ TEST_F(IniFileTest, ValueReadingRules) {
         bool def;
         bool expected;
     };
-    for (const BoolCase& c : {BoolCase{"b0", true, false}, BoolCase{"b00", true, false}, BoolCase{"b1", false, true},
-                              BoolCase{"byes", false, true}, BoolCase{"bempty", true, true},
-                              BoolCase{"missing", true, true}}) {
+    for (const BoolCase& c :
+         {BoolCase{"b0", true, false}, BoolCase{"b00", true, false}, BoolCase{"b1", false, true},
+          BoolCase{"byes", false, true}, BoolCase{"bempty", true, true}, BoolCase{"missing", true, true}}) {
         EXPECT_EQ(ini.ReadBool("defaults", c.key, c.def), c.expected) << c.key;
     }
     EXPECT_EQ(ini.ReadInteger("Defaults", "i", 0), 42);

@@ -66,7 +66,8 @@ TEST_F(StoreTest, ZeroDatesAreBlankColumnsAndGiveThePeriod) {
         const char* columns;
         char period;
     };
-    for (const Case& c : {Case{0, 0, "01|  |    |", 'M'}, Case{3, 0, "01|03|    |", 'J'}, Case{3, 2027, "01|03|2027|", 'E'}}) {
+    for (const Case& c :
+         {Case{0, 0, "01|  |    |", 'M'}, Case{3, 0, "01|03|    |", 'J'}, Case{3, 2027, "01|03|2027|", 'E'}}) {
         TKalRec r = Appointment("periodisch");
         r.Day = 1;
         r.Month = c.month;
@@ -235,9 +236,9 @@ TEST_F(StoreTest, DamagedRecordsAreReadWithoutHarmingOthers) {
     db.AddTermin(a);
     db.AddTermin(b);
     std::string kal = Kal();
-    kal.replace(kKalRecLen + 0, 2, "x1");   // garbage day in record 1
+    kal.replace(kKalRecLen + 0, 2, "x1");       // garbage day in record 1
     kal.replace(kKalRecLen + 139, 6, "??????"); // garbage KALID
-    kal += std::string(100, 'Z');           // truncated last record
+    kal += std::string(100, 'Z');               // truncated last record
     WriteFile(dir.File("kalender.db"), kal);
     std::string memo = Memo();
     memo.insert(kMemoRecLen, std::string(kMemoRecLen, '#')); // a damaged chunk before b's memo

@@ -21,7 +21,9 @@ protected:
     std::string Kal() const { return ReadFile(dir.File("kalender.db")); }
     std::string Memo() const { return ReadFile(dir.File("memo.db")); }
     std::string Ids() const { return ReadFile(dir.File("next_id.db")); }
-    std::string KalLine(int recNo) const { return Kal().substr(static_cast<std::size_t>(recNo) * kKalRecLen, kKalRecLen); }
+    std::string KalLine(int recNo) const {
+        return Kal().substr(static_cast<std::size_t>(recNo) * kKalRecLen, kKalRecLen);
+    }
     std::string MemoLine(int recNo) const {
         return Memo().substr(static_cast<std::size_t>(recNo) * kMemoRecLen, kMemoRecLen);
     }

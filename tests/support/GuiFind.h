@@ -7,8 +7,7 @@
 
 namespace mirvalo::test {
 
-template <typename T = QObject>
-T* Find(QObject* parent, const QString& name) {
+template <typename T = QObject> T* Find(QObject* parent, const QString& name) {
     T* found = parent->findChild<T*>(name);
     if (found == nullptr) {
         QStringList names;

@@ -12,8 +12,8 @@ ScriptedDialogs::~ScriptedDialogs() {
 DialogAnswer ScriptedDialogs::Ask(const DialogRequest& request) {
     requests_.push_back(request);
     if (answers_.empty()) {
-        ADD_FAILURE() << "unexpected dialog: \"" << request.caption.toStdString() << "\": "
-                      << request.text.toStdString();
+        ADD_FAILURE() << "unexpected dialog: \"" << request.caption.toStdString()
+                      << "\": " << request.text.toStdString();
         return {mrCancel, {}};
     }
     DialogAnswer a = answers_.front();

@@ -1,0 +1,464 @@
+#include "calendar/KalendForm.h"
+
+#include "app/MainForm.h"
+#include "dates/Helper.h"
+#include "platform/Clock.h"
+#include "platform/Timing.h"
+#include "ui/BusyCursor.h"
+#include "ui/Fonts.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mirvalo {
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kRed(255, 0, 0);
+
+QRect ToQRect(const TGridRect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+QString TwoChars(int n) {
+    return QStringLiteral("%1").arg(n, 2);
+}
+
+// An outlined box of the given pen width, filled white inside; the outline lies
+// within the rectangle, so weekday and weekend boxes cover the same pixels.
+void Box(QPainter& p, const TGridRect& r, int penWidth) {
+    const QRect q = ToQRect(r);
+    p.fillRect(q, kBlack);
+    p.fillRect(q.adjusted(penWidth, penWidth, -penWidth, -penWidth), kWhite);
+}
+
+} // namespace
+
+TKalendPaintBox::TKalendPaintBox(TKalendForm* form) : QWidget(form), form_(form) {
+    setObjectName(QStringLiteral("PaintBox"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TKalendPaintBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    form_->PaintBoxPaint(p);
+}
+
+TKalendForm::TKalendForm(TMainForm* owner, int month, int year, int left, int top, int count)
+    : QMainWindow(owner, Qt::Window), owner_(owner), presetLeft_(left), presetTop_(top) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("KalendForm"));
+    setProperty("Tag", 6);
+    setFont(FormFont());
+    view_.FirstMonth = month;
+    view_.DisplayYear = year;
+    view_.MonthCount = std::clamp(count, 1, 12);
+    const QDate today = Clock::Today();
+    todayDay_ = today.day();
+    todayMonth_ = today.month();
+    todayYear_ = today.year();
+    blinkColorA_ = kBlack;
+    blinkColorB_ = kWhite;
+    blinkColor_ = blinkColorA_;
+    rubber_ = false;
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    paintBox_ = new TKalendPaintBox(this);
+    paintBox_->setParent(central);
+    layout->addWidget(paintBox_, 1);
+    scrollBar_ = new QScrollBar(Qt::Horizontal, central);
+    scrollBar_->setObjectName(QStringLiteral("ScrollBar"));
+    scrollBar_->setFixedHeight(grid::kScrollBarHeight);
+    scrollBar_->setRange(1, 12);
+    scrollBar_->setPageStep(3);
+    scrollBar_->setSingleStep(1);
+    scrollBar_->setValue(1);
+    layout->addWidget(scrollBar_);
+    auto* status = new QStatusBar(central);
+    status->setObjectName(QStringLiteral("StatusBar"));
+    status->setSizeGripEnabled(false);
+    statusPanel_ = new QLabel(status);
+    statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
+    statusPanel_->setFixedWidth(250);
+    status->addWidget(statusPanel_);
+    layout->addWidget(status);
+    setCentralWidget(central);
+    BuildMenu();
+
+    paintBox_->installEventFilter(this);
+    scrollBar_->installEventFilter(this);
+    connect(scrollBar_, &QScrollBar::valueChanged, this, &TKalendForm::ScrollBarChange);
+
+    blinkTimer_ = new QTimer(this);
+    blinkTimer_->setObjectName(QStringLiteral("BlinkTimer"));
+    blinkTimer_->setInterval(Timing::Get().blinkMs);
+    connect(blinkTimer_, &QTimer::timeout, this, &TKalendForm::BlinkTimerTimer);
+    blinkTimer_->start();
+
+    show();
+}
+
+TKalendForm::~TKalendForm() {
+    if (owner_ != nullptr) {
+        owner_->RemoveCalendarWindow(this);
+    }
+}
+
+void TKalendForm::BuildMenu() {
+    QMenu* menu = menuBar()->addMenu(QStringLiteral(">>Kal&ender<<"));
+    menu->setObjectName(QStringLiteral("KalenderMenu"));
+    auto label = [menu](const QString& text) {
+        QAction* a = menu->addAction(text);
+        a->setEnabled(false);
+    };
+    auto checkItem = [this, menu](const QString& name, const QString& text, int tag, QList<QAction*>& group) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        a->setData(tag);
+        group << a;
+        return a;
+    };
+    label(QStringLiteral("Periodizität:"));
+    checkItem(QStringLiteral("MenuEgal"), QStringLiteral("&Egal"), 1, periodItems_);
+    checkItem(QStringLiteral("MenuEinmalig"), QStringLiteral("Ei&nmalig"), 2, periodItems_);
+    checkItem(QStringLiteral("MenuMonatlich"), QStringLiteral("&Monatlich"), 3, periodItems_);
+    checkItem(QStringLiteral("MenuJaehrlich"), QStringLiteral("&Jährlich"), 4, periodItems_);
+    menu->addSeparator();
+    label(QStringLiteral("Zustand:"));
+    checkItem(QStringLiteral("MenuZustandEgal"), QStringLiteral("E&gal"), 5, stateItems_);
+    checkItem(QStringLiteral("MenuAktiv"), QStringLiteral("&Aktiv"), 6, stateItems_);
+    checkItem(QStringLiteral("MenuQuittiert"), QStringLiteral("&Quittiert"), 7, stateItems_);
+    checkItem(QStringLiteral("MenuZuLoeschen"), QStringLiteral("&Zu Löschen"), 8, stateItems_);
+    menu->addSeparator();
+    label(QStringLiteral("navigieren:"));
+    auto nav = [this, menu](const QString& name, const QString& text, void (TKalendForm::*slot)()) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    nav(QStringLiteral("MenuMonatMinus1"), QStringLiteral("Monat -1      Pfeil links"),
+        &TKalendForm::MenuMonatMinus1Click);
+    nav(QStringLiteral("MenuMonatPlus1"), QStringLiteral("Monat +1     Pfeil rechts"),
+        &TKalendForm::MenuMonatPlus1Click);
+    nav(QStringLiteral("MenuJahrMinus1"), QStringLiteral("Jahr -1         Pfeil ab"),
+        &TKalendForm::MenuJahrMinus1Click);
+    nav(QStringLiteral("MenuJahrPlus1"), QStringLiteral("Jahr +1        Pfeil auf"), &TKalendForm::MenuJahrPlus1Click);
+    nav(QStringLiteral("MenuHeute"), QStringLiteral("akt. Monat   Pos1"), &TKalendForm::MenuHeuteClick);
+    for (QAction* a : periodItems_) {
+        connect(a, &QAction::triggered, this, [this, a] { MenuPeriodClick(a); });
+    }
+    for (QAction* a : stateItems_) {
+        connect(a, &QAction::triggered, this, [this, a] { MenuZustandClick(a); });
+    }
+}
+
+void TKalendForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TKalendForm::FormShow() {
+    if (owner_ != nullptr) {
+        owner_->AddCalendarWindow(this);
+    }
+    if (presetLeft_ != -99) {
+        move(presetLeft_, y());
+    }
+    move(x(), presetTop_ != -99 ? presetTop_ : y() + 120);
+    const int menuHeight = menuBar()->sizeHint().height();
+    const int height = grid::kClientHeight + menuHeight;
+    setMinimumHeight(height);
+    setMaximumHeight(height);
+    resize(ClientWidthFor(view_.MonthCount), height);
+
+    // Limiting the position runs the change handler, which moves FirstMonth:
+    // a December start with two months shows November and December.
+    scrollBar_->setMaximum(view_.MaxFirstMonth());
+    scrollBar_->setValue(view_.FirstMonth);
+    view_.FirstMonth = scrollBar_->value();
+    scrollBar_->setPageStep(view_.MonthCount);
+
+    periodItems_[0]->setChecked(true);
+    stateItems_[1]->setChecked(true);
+    periodFilter_ = '*';
+    stateFilter_ = 'A';
+    LoadYear();
+    UpdateCaption();
+    resizeAttached_ = true;
+}
+
+void TKalendForm::Reload() {
+    LoadYear();
+    PaintCalendar();
+}
+
+void TKalendForm::LoadYear() {
+    BusyCursor busy;
+    feierList_.Clear();
+    feierList_.ComputeHolidays(static_cast<std::uint16_t>(view_.DisplayYear));
+    TKalRecList own;
+    if (owner_ != nullptr) {
+        own.AddAll(owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_)));
+    }
+    ComputeDayMarks(marks_, feierList_, own, view_.DisplayYear);
+    statusPanel_->setText(QString::fromStdString(CalendarStatus(view_.DisplayYear, own.Count())));
+}
+
+void TKalendForm::UpdateCaption() {
+    setWindowTitle(QString::fromStdString(
+        CalendarCaption(stateFilter_, periodFilter_, view_.FirstMonth, view_.MonthCount, view_.DisplayYear)));
+}
+
+void TKalendForm::PaintCalendar() {
+    blinkDrawn_.reset();
+    blinkColor_ = blinkColorB_;
+    paintBox_->update();
+}
+
+void TKalendForm::DrawText(QPainter& canvas, int x, int y, const QString& text) const {
+    canvas.drawText(QRect(x, y, 240, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+}
+
+void TKalendForm::PaintBoxPaint(QPainter& p) {
+    blinkX_ = 0;
+    p.fillRect(paintBox_->rect(), kWhite);
+    p.setPen(kBlack);
+    p.setFont(MakeFont(QStringLiteral("MS Sans Serif"), 11, true));
+    DrawText(p, 15, 30, QStringLiteral("Wo:"));
+    const int year = view_.DisplayYear;
+    for (int m = view_.FirstMonth; m < view_.FirstMonth + view_.MonthCount && m <= 12; ++m) {
+        const int k = m - view_.FirstMonth;
+        const int x0 = BlockX0(k);
+        const int y0 = grid::kBlockTop;
+        DrawText(p, x0 + 70, y0, QStringLiteral("%1 %2").arg(QString::fromStdString(MonthTitle(m))).arg(year));
+        const int wd1 = WeekdayOf(DayNumber(1, m, year));
+        const int dim = DaysInMonth(m, year);
+        const int rows = WeekColumns(m, year);
+        const int w1 = FirstWeekNumber(m, year);
+        for (int i = 0; i < rows; ++i) {
+            const int w = w1 + i;
+            DrawText(p, x0 + 40 + 35 * i, y0 + 20, w == 0 ? QString() : TwoChars(w));
+        }
+        for (int j = 0; j < 7; ++j) {
+            DrawText(p, x0 + 5, y0 + 50 + 25 * j,
+                     QString::fromLatin1(WeekdayAbbrev[static_cast<std::size_t>(j)].data(), 2));
+            for (int i = 0; i <= 5; ++i) {
+                const int d = 7 * i + j + 1 - wd1;
+                if (d < 1 || d > dim) {
+                    continue;
+                }
+                const QString text = TwoChars(d);
+                const bool holiday = marks_.Has(d, m, MarkHoliday);
+                const int tx = DayTextX(x0, i);
+                const int ty = DayTextY(j);
+                if (d == todayDay_ && m == todayMonth_ && year == todayYear_) {
+                    blinkX_ = tx;
+                    blinkY_ = ty;
+                    blinkText_ = text;
+                    blinkColorA_ = holiday ? kRed : kBlack;
+                    blinkColorB_ = kWhite;
+                }
+                const TGridRect box = DayBox(x0, i, j);
+                Box(p, box, j >= 5 ? 2 : 1);
+                p.setPen(holiday ? kRed : kBlack);
+                DrawText(p, tx, ty, text);
+                p.setPen(kBlack);
+                if (marks_.Has(d, m, MarkAppointment)) {
+                    p.fillRect(ToQRect(box), kBlack);
+                    p.setPen(holiday ? kRed : kWhite);
+                    DrawText(p, tx, ty, text);
+                    p.setPen(kBlack);
+                }
+                if (marks_.Has(d, m, MarkSpan)) {
+                    const TGridRect corner = SpanCorner(x0, i, j);
+                    p.fillRect(ToQRect(corner), kBlack);
+                    if (marks_.Has(d, m, MarkAppointment)) {
+                        p.fillRect(ToQRect({corner.left + 1, corner.top + 1, corner.right, box.top + 5}), kWhite);
+                    }
+                }
+            }
+        }
+    }
+    if (blinkX_ != 0 && blinkDrawn_) {
+        p.setPen(*blinkDrawn_);
+        DrawText(p, blinkX_, blinkY_, blinkText_);
+        p.setPen(kBlack);
+    }
+}
+
+void TKalendForm::BlinkTimerTimer() {
+    if (blinkX_ == 0) {
+        return;
+    }
+    blinkDrawn_ = blinkColor_;
+    blinkColor_ = blinkColor_ == blinkColorA_ ? blinkColorB_ : blinkColorA_;
+    paintBox_->update(QRect(blinkX_, blinkY_, 30, 20));
+}
+
+THitResult TKalendForm::HitTest(int x, int y) const {
+    return mirvalo::HitTest(x, y, view_.FirstMonth, view_.DisplayYear, marks_);
+}
+
+void TKalendForm::MenuPeriodClick(QAction* item) {
+    for (QAction* a : periodItems_) {
+        a->setChecked(false);
+    }
+    item->setChecked(true);
+    static constexpr char kPeriods[] = {'*', 'E', 'M', 'J'};
+    periodFilter_ = kPeriods[std::clamp(item->data().toInt(), 1, 4) - 1];
+    LoadYear();
+    UpdateCaption();
+    PaintCalendar();
+}
+
+void TKalendForm::MenuZustandClick(QAction* item) {
+    for (QAction* a : stateItems_) {
+        a->setChecked(false);
+    }
+    item->setChecked(true);
+    static constexpr char kStates[] = {'*', 'A', 'Q', 'L'};
+    stateFilter_ = kStates[std::clamp(item->data().toInt(), 5, 8) - 5];
+    LoadYear();
+    UpdateCaption();
+    PaintCalendar();
+}
+
+void TKalendForm::AfterNavigation(int oldYear) {
+    if (view_.DisplayYear != oldYear) {
+        LoadYear();
+    }
+    UpdateCaption();
+    {
+        const QSignalBlocker block(scrollBar_);
+        scrollBar_->setValue(view_.FirstMonth);
+    }
+    PaintCalendar();
+}
+
+void TKalendForm::MenuMonatPlus1Click() {
+    const int old = view_.DisplayYear;
+    view_.MonthPlus1();
+    AfterNavigation(old);
+}
+
+void TKalendForm::MenuMonatMinus1Click() {
+    const int old = view_.DisplayYear;
+    view_.MonthMinus1();
+    AfterNavigation(old);
+}
+
+void TKalendForm::MenuJahrPlus1Click() {
+    const int old = view_.DisplayYear;
+    view_.YearPlus1();
+    AfterNavigation(old);
+}
+
+void TKalendForm::MenuJahrMinus1Click() {
+    const int old = view_.DisplayYear;
+    view_.YearMinus1();
+    AfterNavigation(old);
+}
+
+void TKalendForm::MenuHeuteClick() {
+    const int old = view_.DisplayYear;
+    view_.Home(todayMonth_, todayYear_);
+    AfterNavigation(old);
+}
+
+void TKalendForm::ScrollBarChange(int position) {
+    view_.FirstMonth = position;
+    LoadYear();
+    UpdateCaption();
+    PaintCalendar();
+}
+
+bool TKalendForm::FormKeyDown(int key) {
+    switch (key) {
+    case Qt::Key_Right:
+        MenuMonatPlus1Click();
+        return true;
+    case Qt::Key_Left:
+        MenuMonatMinus1Click();
+        return true;
+    case Qt::Key_Up:
+        MenuJahrPlus1Click();
+        return true;
+    case Qt::Key_Down:
+        MenuJahrMinus1Click();
+        return true;
+    case Qt::Key_Home:
+        MenuHeuteClick();
+        return true;
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TKalendForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (FormKeyDown(key->key())) {
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TKalendForm::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) &&
+        FormKeyDown(event->key())) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TKalendForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (resizeAttached_) {
+        FormResize();
+    }
+}
+
+void TKalendForm::FormResize() {
+    scrollBar_->setEnabled(false);
+    scrollBar_->setEnabled(true);
+    view_.MonthCount = MonthCountForWidth(centralWidget()->width());
+    scrollBar_->setMaximum(view_.MaxFirstMonth()); // may move FirstMonth through ScrollBarChange
+    scrollBar_->setPageStep(view_.MonthCount);
+    UpdateCaption();
+    paintBox_->update();
+}
+
+void TKalendForm::closeEvent(QCloseEvent* event) {
+    // FormClose: leave the registry; the window frees itself.
+    if (owner_ != nullptr) {
+        owner_->RemoveCalendarWindow(this);
+    }
+    event->accept();
+}
+
+} // namespace mirvalo

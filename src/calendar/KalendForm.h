@@ -1,0 +1,121 @@
+#pragma once
+// A month calendar window: one to twelve months of a year side by side, painted
+// by the program, with holidays, appointment days, span marks and today's
+// blinking day number.
+#include "calendar/MonthGrid.h"
+#include "dates/Holidays.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QPainter;
+class QScrollBar;
+class QTimer;
+
+namespace mirvalo {
+
+class TMainForm;
+class TKalendForm;
+
+// The paint box filling the window's client area above the scroll bar.
+class TKalendPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TKalendPaintBox(TKalendForm* form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TKalendForm* form_;
+};
+
+class TKalendForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creates and shows the window. left/top = -99 leaves the place to the window system.
+    TKalendForm(TMainForm* owner, int month, int year, int left, int top, int count);
+    ~TKalendForm() override;
+
+    void Reload();
+    void LoadYear();
+    void UpdateCaption();
+    void PaintCalendar();
+    // Draws the whole grid; the paint box's paint handler.
+    void PaintBoxPaint(QPainter& canvas);
+    void BlinkTimerTimer();
+
+    int DisplayYear() const { return view_.DisplayYear; }
+    int FirstMonth() const { return view_.FirstMonth; }
+    int MonthCount() const { return view_.MonthCount; }
+    char StateFilter() const { return stateFilter_; }
+    char PeriodFilter() const { return periodFilter_; }
+    const TDayMarks& DayMarks() const { return marks_; }
+    const TFeierRecList& FeierList() const { return feierList_; }
+    int BlinkX() const { return blinkX_; }
+    int BlinkY() const { return blinkY_; }
+    QColor BlinkColor() const { return blinkColor_; }
+    QScrollBar* ScrollBar() const { return scrollBar_; }
+    TKalendPaintBox* PaintBox() const { return paintBox_; }
+    QLabel* StatusPanel() const { return statusPanel_; }
+    QTimer* BlinkTimer() const { return blinkTimer_; }
+
+    // Hit test at a point of the paint box.
+    THitResult HitTest(int x, int y) const;
+
+public slots:
+    void MenuPeriodClick(QAction* item);
+    void MenuZustandClick(QAction* item);
+    void MenuMonatPlus1Click();
+    void MenuMonatMinus1Click();
+    void MenuJahrPlus1Click();
+    void MenuJahrMinus1Click();
+    void MenuHeuteClick();
+    void ScrollBarChange(int position);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormShow();
+    void FormResize();
+    // True when the key was one of the window's and is consumed.
+    bool FormKeyDown(int key);
+    void BuildMenu();
+    void AfterNavigation(int oldYear);
+    void DrawText(QPainter& canvas, int x, int y, const QString& text) const;
+
+    TMainForm* owner_;
+    int presetLeft_;
+    int presetTop_;
+    TCalendarView view_;
+    int todayDay_ = 0, todayMonth_ = 0, todayYear_ = 0;
+    int blinkX_ = 0, blinkY_ = 0;
+    QString blinkText_;
+    QColor blinkColorA_, blinkColorB_, blinkColor_;
+    std::optional<QColor> blinkDrawn_; // the colour the last tick drew today's number in
+    TDayMarks marks_;
+    TFeierRecList feierList_;
+    char stateFilter_ = 'A';
+    char periodFilter_ = '*';
+    bool rubber_ = false;
+    bool shown_ = false;
+    bool resizeAttached_ = false;
+
+    TKalendPaintBox* paintBox_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    QTimer* blinkTimer_ = nullptr;
+    QList<QAction*> periodItems_;
+    QList<QAction*> stateItems_;
+};
+
+} // namespace mirvalo

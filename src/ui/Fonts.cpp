@@ -1,0 +1,42 @@
+#include "ui/Fonts.h"
+
+#include "ui/BusyCursor.h"
+
+#include <QCoreApplication>
+
+namespace mirvalo {
+
+QString MapFontFamily(const QString& windowsFamily) {
+    if (windowsFamily.compare(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive) == 0 ||
+        windowsFamily.compare(QStringLiteral("Arial"), Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("Liberation Sans");
+    }
+    if (windowsFamily.compare(QStringLiteral("Courier New"), Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("Liberation Mono");
+    }
+    return windowsFamily;
+}
+
+QFont MakeFont(const QString& windowsFamily, int pixelSize, bool bold) {
+    QFont f(MapFontFamily(windowsFamily));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setStyleHint(windowsFamily.contains(QStringLiteral("Courier"), Qt::CaseInsensitive) ? QFont::Monospace
+                                                                                          : QFont::SansSerif);
+    return f;
+}
+
+QFont FormFont() {
+    return MakeFont(QStringLiteral("MS Sans Serif"), 11);
+}
+
+void InstallFontSubstitutions() {
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+
+void ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace mirvalo
