@@ -1,0 +1,83 @@
+// A twelve-month calendar window over 100,000 appointments: one navigation step
+// (a year forward or back) reloads the year and repaints the whole grid. Runs
+// offscreen; the time is next to the sequential read of kalender.db.
+#include "BenchDb.h"
+
+#include "app/MainForm.h"
+#include "calendar/KalendForm.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace mirvalo;
+using namespace mirvalo::bench;
+
+constexpr int kAppointments = 100000;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "mirvalo_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+void BM_CalendarYearStep(benchmark::State& state) {
+    App();
+    const std::string dbDir = BenchDatabase(kAppointments);
+    QTemporaryDir home;
+    qputenv("MIRVALO_HOME", home.path().toUtf8());
+    ResetProgramFolder();
+    {
+        TIniFile ini(home.path() + QStringLiteral("/Mirvalo.ini"));
+        ini.WriteString(QStringLiteral("Defaults"), QStringLiteral("db_path"), QString::fromStdString(dbDir));
+        ini.WriteBool(QStringLiteral("Defaults"), QStringLiteral("start_kalender"), false);
+    }
+    Clock::Fix(QDateTime(QDate(2026, 5, 10), QTime(10, 0)));
+    auto main = std::make_unique<TMainForm>();
+    TKalendForm* cal = main->OpenCalendar(1, 2026, -99, -99, 12);
+    QImage canvas(cal->PaintBox()->size(), QImage::Format_RGB32);
+    bool forward = true;
+    MeasureAgainstFloor(state, {dbDir + "kalender.db"}, [&] {
+        if (forward) {
+            cal->MenuJahrPlus1Click();
+        } else {
+            cal->MenuJahrMinus1Click();
+        }
+        forward = !forward;
+        QPainter p(&canvas);
+        cal->PaintBoxPaint(p);
+        return static_cast<int>(cal->DisplayYear());
+    });
+    main.reset();
+    Clock::Release();
+    qunsetenv("MIRVALO_HOME");
+    ResetProgramFolder();
+}
+BENCHMARK(BM_CalendarYearStep)->Unit(benchmark::kMillisecond);
+
+// The painting alone, for scale.
+void BM_CalendarPaintTwelveMonths(benchmark::State& state) {
+    App();
+    Clock::Fix(QDateTime(QDate(2026, 5, 10), QTime(10, 0)));
+    TKalendForm cal(nullptr, 1, 2026, -99, -99, 12);
+    QImage canvas(cal.PaintBox()->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&canvas);
+        cal.PaintBoxPaint(p);
+    }
+    Clock::Release();
+}
+BENCHMARK(BM_CalendarPaintTwelveMonths)->Unit(benchmark::kMillisecond);
+
+} // namespace
