@@ -1,9 +1,13 @@
+#include "app/AboutBoxForm.h"
 #include "app/AppFixture.h"
 #include "app/MainForm.h"
 #include "calendar/KalendForm.h"
+#include "support/GuiFind.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QPointer>
 #include <QToolBar>
@@ -207,4 +211,17 @@ TEST_F(RegistryTest, MenusAndToolBarAreComplete) {
     TKalendForm* cal = main->CalendarWindows().last();
     EXPECT_EQ(cal->FirstMonth(), 11); // December start, two months
     EXPECT_EQ(cal->MonthCount(), 2);
+}
+
+TEST_F(RegistryTest, AboutBoxShowsTheProgramAndKeepsItsLinkTargetsInTheHints) {
+    TAboutBox box(main.get());
+    EXPECT_EQ(box.windowTitle(), "About");
+    EXPECT_EQ(Find<QLabel>(&box, "ProductName")->text(), "Mirvalo");
+    EXPECT_EQ(Find<QLabel>(&box, "Version")->text(), "Version 2.0");
+    EXPECT_EQ(Find<QLabel>(&box, "Copyright")->text(), "20.10. 2022");
+    EXPECT_EQ(Find<QLabel>(&box, "MailLink")->toolTip(), "mailto:mirvalo@example.org?subject=Mirvalo");
+    EXPECT_TRUE(Find<QLabel>(&box, "WebLink")->toolTip().startsWith("https://"));
+    auto* ok = Find<QPushButton>(&box, "OKButton");
+    EXPECT_EQ(ok->text(), "OK!");
+    EXPECT_TRUE(ok->isDefault());
 }
