@@ -69,6 +69,14 @@ void BM_SelectText(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectText)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
 
+// A search that finds next to nothing: the cost of looking alone.
+void BM_SelectTextRare(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.Text = "faust 999";
+    RunSelection(state, t, {"kalender.db"});
+}
+BENCHMARK(BM_SelectTextRare)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+
 // Text or memo: the words are in memos only, so every memo is looked at.
 void BM_SelectTextOrMemo(benchmark::State& state) {
     TKalRec t = TKalRec::Template();

@@ -2,6 +2,7 @@
 
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
+#include "store/SelectScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,7 +55,7 @@ void MemoIndex::Load(const DataFile& memoFile, std::vector<char>& buffer) {
 
     ScanRecords(memoFile, kMemoRecLen, buffer, [&](std::int32_t, const char* rec) {
         // A damaged MEMOID column reads as 0 and so belongs to no chain, as in ReadMemo.
-        const std::int32_t id = ReadNumberColumn(rec + memo_col::MemoId, 6);
+        const std::int32_t id = NumberColumn<6>(rec + memo_col::MemoId);
         if (id <= 0) {
             return;
         }
@@ -100,16 +101,17 @@ void MemoIndex::Load(const DataFile& memoFile, std::vector<char>& buffer) {
     // the stored line breaks (which have the length of CR LF) become CR LF again.
     for (std::size_t s = 0; s < slots; ++s) {
         char* memo = memos_.data() + begin_[s];
-        std::size_t len = length_[s];
-        while (len > 0 && static_cast<unsigned char>(memo[len - 1]) <= 0x20) {
-            --len;
-        }
+        const std::size_t len = TextColumnValue(memo, static_cast<int>(length_[s])).size();
         length_[s] = len;
-        for (std::size_t i = 0; i + 1 < len; ++i) {
-            if (memo[i] == '\x01' && memo[i + 1] == '\x01') {
-                memo[i] = '\r';
-                memo[i + 1] = '\n';
-                ++i;
+        char* const end = memo + len;
+        for (char* p = memo;
+             (p = static_cast<char*>(std::memchr(p, '\x01', static_cast<std::size_t>(end - p)))) != nullptr;) {
+            if (p + 1 < end && p[1] == '\x01') {
+                p[0] = '\r';
+                p[1] = '\n';
+                p += 2;
+            } else {
+                ++p;
             }
         }
     }

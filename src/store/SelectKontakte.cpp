@@ -51,10 +51,14 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& Template) {
             if (r[kont_col::State] != 'A') {
                 return;
             }
-            SearchedFields(r, fields);
-            if (matcher.Matches(fields)) {
-                kontakte_.AddMoved(read(r, recNo));
-                return;
+            // A word's rarest byte missing from the whole line is missing from
+            // the fields, and the fields need not be joined.
+            if (matcher.MayMatch(std::string_view(r, kont_col::State))) {
+                SearchedFields(r, fields);
+                if (matcher.Matches(fields)) {
+                    kontakte_.AddMoved(read(r, recNo));
+                    return;
+                }
             }
             const std::int32_t memoId = NumberColumn<6>(r + kont_col::MemoId);
             if (memoId > 0) {
@@ -67,9 +71,12 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& Template) {
             memoIndex_.Load(memoFile_, selectBuffer_);
             for (std::size_t i = 0; i < waitingRecNos.size(); ++i) {
                 const char* r = waiting.data() + i * kKontRecLen;
+                const std::string_view memo = memoIndex_.Memo(NumberColumn<6>(r + kont_col::MemoId));
+                if (!matcher.MayMatch(std::string_view(r, kont_col::State)) && !matcher.MayMatch(memo)) {
+                    continue;
+                }
                 SearchedFields(r, fields);
-                fields.append(memoIndex_.Memo(NumberColumn<6>(r + kont_col::MemoId)));
-                if (matcher.Matches(fields)) {
+                if (matcher.Matches(fields, memo)) {
                     kontakte_.AddMoved(read(r, waitingRecNos[i]));
                 }
             }
