@@ -25,8 +25,10 @@ void SearchedFields(const char* r, std::string& out) {
 
 } // namespace
 
-TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& Template) {
+TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& templateRec) {
     RequireOpen(kontFile_);
+    // A copy: the template may be an element of the very list being refilled.
+    const TKontakteRec Template = templateRec;
     kontakte_.Clear();
     const KontaktSelectKind kind = KontaktSelectKindOf(Template);
     const auto scan = [this](auto&& fn) { ScanRecords(kontFile_, kKontRecLen, selectBuffer_, fn); };

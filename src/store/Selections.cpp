@@ -254,11 +254,13 @@ private:
 
 TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     RequireOpen(kalFile_);
+    // A copy: the template may be an element of the very list being refilled.
+    const TKalRec t = Template;
     // Records the reminder re-activated; they are told once the list is complete.
     std::vector<TKalRec> changed;
     try {
         TerminFiller list(termine_.Items());
-        FillTermine(Template, list, changed);
+        FillTermine(t, list, changed);
     } catch (...) {
         NotifyTerminChanged(changed);
         throw;

@@ -336,6 +336,17 @@ TEST_F(SelectTest, DamagedRecordsAndEmptyFilesNeitherCrashNorStopTheScan) {
     }
 }
 
+TEST_F(SelectTest, ATemplateTakenFromTheListItRefillsIsUsedAsItWas) {
+    Add(1, 1, 2026, "eins");
+    Add(2, 1, 2026, "zwei", [](TKalRec& r) { r.State = 'Q'; });
+    Add(3, 1, 2026, "drei");
+    db.SelectTermine(TKalRec::Template());
+    // Its first slot is refilled with record 1 (state A) before record 2 is seen.
+    TKalRec& first = db.Termine().Items()[0];
+    first = TKalRec::Template();
+    EXPECT_EQ(Select(first), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(SelectTest, AClosedDatabaseRaisesAFileError) {
     db.Close();
     EXPECT_THROW(db.SelectTermine(TKalRec::Template()), FileError);
