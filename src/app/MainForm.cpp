@@ -49,13 +49,21 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-    // Windows that are still open must not reach back into a half-destroyed main window.
+    // Windows that are still open are destroyed while the main window is whole:
+    // they unregister themselves, which must not reach a half-destroyed object.
     const QList<TKalendForm*> calendars = calendarWindows_;
-    calendarWindows_.clear();
-    listWindows_.clear();
     for (TKalendForm* w : calendars) {
         delete w;
     }
+    const QList<IAppointmentListWindow*> lists = listWindows_;
+    for (IAppointmentListWindow* w : lists) {
+        delete w->Window();
+    }
+    for (QPointer<QWidget>& ref : singleWindows_) {
+        delete ref.data();
+    }
+    calendarWindows_.clear();
+    listWindows_.clear();
     // FormDestroy: the database is closed unless the connect failed.
     if (!connectFailed_) {
         db_->Close();
