@@ -342,7 +342,11 @@ void TKalendForm::MenuZustandClick(QAction* item) {
     PaintCalendar();
 }
 
-void TKalendForm::AfterNavigation(int oldYear) {
+// Every navigation command ends the same way: reload when the year changed,
+// then caption, scroll bar and grid.
+template <typename Step> void TKalendForm::Navigate(Step&& step) {
+    const int oldYear = view_.DisplayYear;
+    step(view_);
     if (view_.DisplayYear != oldYear) {
         LoadYear();
     }
@@ -355,33 +359,19 @@ void TKalendForm::AfterNavigation(int oldYear) {
 }
 
 void TKalendForm::MenuMonatPlus1Click() {
-    const int old = view_.DisplayYear;
-    view_.MonthPlus1();
-    AfterNavigation(old);
+    Navigate([](TCalendarView& v) { v.MonthPlus1(); });
 }
-
 void TKalendForm::MenuMonatMinus1Click() {
-    const int old = view_.DisplayYear;
-    view_.MonthMinus1();
-    AfterNavigation(old);
+    Navigate([](TCalendarView& v) { v.MonthMinus1(); });
 }
-
 void TKalendForm::MenuJahrPlus1Click() {
-    const int old = view_.DisplayYear;
-    view_.YearPlus1();
-    AfterNavigation(old);
+    Navigate([](TCalendarView& v) { v.YearPlus1(); });
 }
-
 void TKalendForm::MenuJahrMinus1Click() {
-    const int old = view_.DisplayYear;
-    view_.YearMinus1();
-    AfterNavigation(old);
+    Navigate([](TCalendarView& v) { v.YearMinus1(); });
 }
-
 void TKalendForm::MenuHeuteClick() {
-    const int old = view_.DisplayYear;
-    view_.Home(todayMonth_, todayYear_);
-    AfterNavigation(old);
+    Navigate([this](TCalendarView& v) { v.Home(todayMonth_, todayYear_); });
 }
 
 void TKalendForm::ScrollBarChange(int position) {

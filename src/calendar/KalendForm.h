@@ -90,7 +90,7 @@ private:
     // True when the key was one of the window's and is consumed.
     bool FormKeyDown(int key);
     void BuildMenu();
-    void AfterNavigation(int oldYear);
+    template <typename Step> void Navigate(Step&& step);
     void DrawText(QPainter& canvas, int x, int y, const QString& text) const;
 
     TMainForm* owner_;
