@@ -318,25 +318,25 @@ THitResult TKalendForm::HitTest(int x, int y) const {
     return mirvalo::HitTest(x, y, view_.FirstMonth, view_.DisplayYear, marks_);
 }
 
-void TKalendForm::MenuPeriodClick(QAction* item) {
-    for (QAction* a : periodItems_) {
+// The filter items of one group are exclusive: only the clicked one stays checked.
+char TKalendForm::CheckFilterItem(const QList<QAction*>& group, QAction* item, const char* filters) {
+    for (QAction* a : group) {
         a->setChecked(false);
     }
     item->setChecked(true);
-    static constexpr char kPeriods[] = {'*', 'E', 'M', 'J'};
-    periodFilter_ = kPeriods[std::clamp(item->data().toInt(), 1, 4) - 1];
+    const qsizetype index = std::max<qsizetype>(0, group.indexOf(item));
+    return filters[index];
+}
+
+void TKalendForm::MenuPeriodClick(QAction* item) {
+    periodFilter_ = CheckFilterItem(periodItems_, item, "*EMJ");
     LoadYear();
     UpdateCaption();
     PaintCalendar();
 }
 
 void TKalendForm::MenuZustandClick(QAction* item) {
-    for (QAction* a : stateItems_) {
-        a->setChecked(false);
-    }
-    item->setChecked(true);
-    static constexpr char kStates[] = {'*', 'A', 'Q', 'L'};
-    stateFilter_ = kStates[std::clamp(item->data().toInt(), 5, 8) - 5];
+    stateFilter_ = CheckFilterItem(stateItems_, item, "*AQL");
     LoadYear();
     UpdateCaption();
     PaintCalendar();

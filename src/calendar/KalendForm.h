@@ -91,6 +91,7 @@ private:
     bool FormKeyDown(int key);
     void BuildMenu();
     template <typename Step> void Navigate(Step&& step);
+    static char CheckFilterItem(const QList<QAction*>& group, QAction* item, const char* filters);
     void DrawText(QPainter& canvas, int x, int y, const QString& text) const;
 
     TMainForm* owner_;

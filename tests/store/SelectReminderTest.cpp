@@ -9,17 +9,13 @@ namespace {
 class ReminderTest : public StoreTest {
 protected:
     int Add(int d, int m, int y, int before, int after, const std::function<void(TKalRec&)>& change = {}) {
-        TKalRec r = Appointment("Termin");
-        r.Day = static_cast<std::uint16_t>(d);
-        r.Month = static_cast<std::uint16_t>(m);
-        r.Year = static_cast<std::uint16_t>(y);
-        r.RemindBefore = static_cast<std::uint16_t>(before);
-        r.RemindAfter = static_cast<std::uint16_t>(after);
-        if (change) {
-            change(r);
-        }
-        db.AddTermin(r);
-        return r.RecNo;
+        return AddOn(d, m, y, "Termin", [&](TKalRec& r) {
+            r.RemindBefore = static_cast<std::uint16_t>(before);
+            r.RemindAfter = static_cast<std::uint16_t>(after);
+            if (change) {
+                change(r);
+            }
+        });
     }
     const TKalRecList& Remind() {
         TKalRec t = TKalRec::Template();

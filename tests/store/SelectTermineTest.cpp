@@ -20,17 +20,8 @@ std::vector<int> RecNos(const TKalRecList& list) {
 
 class SelectTest : public StoreTest {
 protected:
-    // Stores an appointment on (d, m, y); change adjusts the other fields first.
     int Add(int d, int m, int y, const std::string& text, const std::function<void(TKalRec&)>& change = {}) {
-        TKalRec r = Appointment(text);
-        r.Day = static_cast<std::uint16_t>(d);
-        r.Month = static_cast<std::uint16_t>(m);
-        r.Year = static_cast<std::uint16_t>(y);
-        if (change) {
-            change(r);
-        }
-        db.AddTermin(r);
-        return r.RecNo;
+        return AddOn(d, m, y, text, change);
     }
     static void Span(TKalRec& r, int ed, int em, int ey) {
         r.EndDay = static_cast<std::uint16_t>(ed);

@@ -5,6 +5,7 @@
 #include "store/RecordFormat.h"
 #include "support/CoreTestDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace mirvalo::test {
@@ -43,6 +44,19 @@ protected:
         r.Memo = memo;
         r.Owner = "anna";
         return r;
+    }
+
+    // Stores an appointment on (d, m, y); change adjusts the other fields first.
+    int AddOn(int d, int m, int y, const std::string& text, const std::function<void(TKalRec&)>& change = {}) {
+        TKalRec r = Appointment(text);
+        r.Day = static_cast<std::uint16_t>(d);
+        r.Month = static_cast<std::uint16_t>(m);
+        r.Year = static_cast<std::uint16_t>(y);
+        if (change) {
+            change(r);
+        }
+        db.AddTermin(r);
+        return r.RecNo;
     }
 
     TestDir dir;
