@@ -131,11 +131,7 @@ bool ReadStrictNumber(const char* p, int width, std::int32_t& out) {
 }
 
 std::string ReadTextColumn(const char* p, int width) {
-    int e = width;
-    while (e > 0 && static_cast<unsigned char>(p[e - 1]) <= 0x20) {
-        --e;
-    }
-    return std::string(p, static_cast<std::size_t>(e));
+    return std::string(TextColumnValue(p, width));
 }
 
 void PutNumber(char* p, int width, std::int64_t value) {
@@ -178,27 +174,27 @@ void FormatKalRecord(const TKalRec& rec, char* out) {
 }
 
 void ParseKalRecord(const char* in, TKalRec& rec) {
-    rec.Day = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::Day, 2));
-    rec.Month = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::Month, 2));
-    rec.Year = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::Year, 4));
+    rec.Day = static_cast<std::uint16_t>(NumberColumn<2>(in + kal_col::Day));
+    rec.Month = static_cast<std::uint16_t>(NumberColumn<2>(in + kal_col::Month));
+    rec.Year = static_cast<std::uint16_t>(NumberColumn<4>(in + kal_col::Year));
     rec.Time.assign(std::string_view(in + kal_col::Time, 5));
-    rec.EndDay = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::EndDay, 2));
-    rec.EndMonth = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::EndMonth, 2));
-    rec.EndYear = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::EndYear, 4));
+    rec.EndDay = static_cast<std::uint16_t>(NumberColumn<2>(in + kal_col::EndDay));
+    rec.EndMonth = static_cast<std::uint16_t>(NumberColumn<2>(in + kal_col::EndMonth));
+    rec.EndYear = static_cast<std::uint16_t>(NumberColumn<4>(in + kal_col::EndYear));
     rec.EndTime.assign(std::string_view(in + kal_col::EndTime, 5));
-    rec.RemindBefore = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::RemindBefore, 3));
-    rec.RemindAfter = static_cast<std::uint16_t>(ReadNumberColumn(in + kal_col::RemindAfter, 3));
+    rec.RemindBefore = static_cast<std::uint16_t>(NumberColumn<3>(in + kal_col::RemindBefore));
+    rec.RemindAfter = static_cast<std::uint16_t>(NumberColumn<3>(in + kal_col::RemindAfter));
     rec.State = in[kal_col::State];
     rec.Period = TKalRec::DerivePeriod(rec.Month, rec.Year);
-    rec.Text = ReadTextColumn(in + kal_col::Text, 80);
+    rec.Text.assign(TextColumnValue(in + kal_col::Text, 80));
     rec.Memo.clear();
-    rec.MemoId = ReadNumberColumn(in + kal_col::MemoId, 6);
-    rec.KontId = ReadNumberColumn(in + kal_col::KontId, 6);
-    rec.KalId = ReadNumberColumn(in + kal_col::KalId, 6);
-    rec.Secret = ReadTextColumn(in + kal_col::Secret, 8);
-    rec.Owner = ReadTextColumn(in + kal_col::Owner, 20);
-    rec.AckDate = ReadTextColumn(in + kal_col::AckDate, 16);
-    rec.Modifier = ReadTextColumn(in + kal_col::Modifier, 20);
+    rec.MemoId = NumberColumn<6>(in + kal_col::MemoId);
+    rec.KontId = NumberColumn<6>(in + kal_col::KontId);
+    rec.KalId = NumberColumn<6>(in + kal_col::KalId);
+    rec.Secret.assign(TextColumnValue(in + kal_col::Secret, 8));
+    rec.Owner.assign(TextColumnValue(in + kal_col::Owner, 20));
+    rec.AckDate.assign(TextColumnValue(in + kal_col::AckDate, 16));
+    rec.Modifier.assign(TextColumnValue(in + kal_col::Modifier, 20));
     rec.ShowMonth = rec.Month;
     rec.ShowYear = rec.Year;
     rec.DaysAway = 0;
@@ -226,24 +222,24 @@ void FormatKontRecord(const TKontakteRec& rec, char* out) {
 }
 
 void ParseKontRecord(const char* in, TKontakteRec& rec) {
-    rec.Name = ReadTextColumn(in + 0, 40);
-    rec.Vorname = ReadTextColumn(in + 41, 40);
-    rec.Strasse = ReadTextColumn(in + 82, 40);
-    rec.Plz = ReadTextColumn(in + 123, 6);
-    rec.Ort = ReadTextColumn(in + 130, 40);
-    rec.Kategorie = ReadTextColumn(in + 171, 40);
-    rec.TelePriv = ReadTextColumn(in + 212, 19);
-    rec.TeleBeruf = ReadTextColumn(in + 232, 19);
-    rec.MobilPriv = ReadTextColumn(in + 252, 15);
-    rec.MobilBeruf = ReadTextColumn(in + 268, 15);
-    rec.FaxPriv = ReadTextColumn(in + 284, 19);
-    rec.FaxBeruf = ReadTextColumn(in + 304, 19);
-    rec.EMail = ReadTextColumn(in + 324, 40);
-    rec.Site = ReadTextColumn(in + 365, 40);
+    rec.Name.assign(TextColumnValue(in + 0, 40));
+    rec.Vorname.assign(TextColumnValue(in + 41, 40));
+    rec.Strasse.assign(TextColumnValue(in + 82, 40));
+    rec.Plz.assign(TextColumnValue(in + 123, 6));
+    rec.Ort.assign(TextColumnValue(in + 130, 40));
+    rec.Kategorie.assign(TextColumnValue(in + 171, 40));
+    rec.TelePriv.assign(TextColumnValue(in + 212, 19));
+    rec.TeleBeruf.assign(TextColumnValue(in + 232, 19));
+    rec.MobilPriv.assign(TextColumnValue(in + 252, 15));
+    rec.MobilBeruf.assign(TextColumnValue(in + 268, 15));
+    rec.FaxPriv.assign(TextColumnValue(in + 284, 19));
+    rec.FaxBeruf.assign(TextColumnValue(in + 304, 19));
+    rec.EMail.assign(TextColumnValue(in + 324, 40));
+    rec.Site.assign(TextColumnValue(in + 365, 40));
     rec.State = in[kont_col::State];
     rec.Memo.clear();
-    rec.MemoId = ReadNumberColumn(in + kont_col::MemoId, 6);
-    rec.KontId = ReadNumberColumn(in + kont_col::KontId, 6);
+    rec.MemoId = NumberColumn<6>(in + kont_col::MemoId);
+    rec.KontId = NumberColumn<6>(in + kont_col::KontId);
 }
 
 void FormatMemoRecord(std::string_view chunk, char state, std::int32_t memoId, char* out) {

@@ -6,6 +6,7 @@
 #include "store/KontakteRec.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,45 @@ bool ReadStrictNumber(const char* p, int width, std::int32_t& out);
 // A text column without trailing blanks and control characters.
 std::string ReadTextColumn(const char* p, int width);
 
+// The same readers for the hot path of the selections, which scan the whole file
+// on every calendar step: they take the common cases faster and allocate nothing.
+// A number column: all digits or all blanks are read at once, anything else as
+// ReadNumberColumn reads it.
+template <int Width> inline std::int32_t NumberColumn(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < Width; ++i) {
+        const std::uint32_t d = static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) - '0';
+        if (d >= 10) {
+            for (int j = 0; j < Width; ++j) {
+                if (p[j] != ' ') {
+                    return ReadNumberColumn(p, Width);
+                }
+            }
+            return 0;
+        }
+        v = v * 10 + d;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// A text column without trailing blanks and control characters. Columns are
+// mostly blank padding, so blanks are skipped eight at a time first.
+inline std::string_view TextColumnValue(const char* p, int width) {
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    while (width >= 8) {
+        std::uint64_t tail;
+        std::memcpy(&tail, p + width - 8, 8);
+        if (tail != kBlanks) {
+            break;
+        }
+        width -= 8;
+    }
+    while (width > 0 && static_cast<unsigned char>(p[width - 1]) <= 0x20) {
+        --width;
+    }
+    return std::string_view(p, static_cast<std::size_t>(width));
+}
+
 // Writes value as `width` digits with leading zeros; a value too large for the
 // column is held at the largest one that fits, so no field can shift the next.
 void PutNumber(char* p, int width, std::int64_t value);
@@ -62,7 +102,8 @@ void PutText(char* p, int width, std::string_view text);
 // Formats an appointment record whose ids are already settled (blanks for zero
 // dates, reminders held within three digits).
 void FormatKalRecord(const TKalRec& rec, char* out);
-// Fills rec from a record line; RecNo is left as it is.
+// Fills rec from a record line; RecNo is left as it is. The strings of rec keep
+// their capacity, so refilling one record allocates nothing.
 void ParseKalRecord(const char* in, TKalRec& rec);
 
 void FormatKontRecord(const TKontakteRec& rec, char* out);

@@ -34,7 +34,7 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& templateRec) {
     const auto scan = [this](auto&& fn) { ScanRecords(kontFile_, kKontRecLen, selectBuffer_, fn); };
     const auto read = [](const char* r, std::int32_t recNo) {
         TKontakteRec rec;
-        ParseKontRecordReusing(r, rec);
+        ParseKontRecord(r, rec);
         rec.RecNo = recNo;
         return rec;
     };

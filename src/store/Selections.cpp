@@ -229,7 +229,7 @@ public:
 
     TKalRec& Parsed(const char* r, std::int32_t recNo) {
         TKalRec& rec = Next();
-        ParseKalRecordReusing(r, rec);
+        ParseKalRecord(r, rec);
         rec.RecNo = recNo;
         return rec;
     }
@@ -457,7 +457,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
                     // appointment remind again next time. Only the state changes
                     // on disk; acknowledge date and modifier stay as they are.
                     TKalRec rec;
-                    ParseKalRecordReusing(r, rec);
+                    ParseKalRecord(r, rec);
                     rec.RecNo = recNo;
                     shown(rec);
                     TKalRec write;

@@ -9,6 +9,14 @@
 namespace mirvalo {
 namespace {
 
+// A text column as the file format defines it, one byte at a time.
+std::string ReadTextColumnByteWise(const char* p, int width) {
+    while (width > 0 && static_cast<unsigned char>(p[width - 1]) <= 0x20) {
+        --width;
+    }
+    return std::string(p, static_cast<std::size_t>(width));
+}
+
 void ExpectSame(const TKalRec& a, const TKalRec& b) {
     EXPECT_EQ(a.Day, b.Day);
     EXPECT_EQ(a.Month, b.Month);
@@ -56,14 +64,17 @@ TEST(SelectScan, ReadsEveryLineAsTheRecordFormatDoes) {
         }
         TKalRec expected;
         ParseKalRecord(line.data(), expected);
-        ParseKalRecordReusing(line.data(), reused);
+        ParseKalRecord(line.data(), reused);
         ExpectSame(reused, expected);
+        EXPECT_EQ(expected.Day, ReadNumberColumn(line.data() + kal_col::Day, 2));
+        EXPECT_EQ(expected.Text.str(), ReadTextColumnByteWise(line.data() + kal_col::Text, 80));
+        EXPECT_EQ(expected.Owner.str(), ReadTextColumnByteWise(line.data() + kal_col::Owner, 20));
 
         TKontakteRec k1;
         TKontakteRec k2;
         k2.Memo = "left over";
         ParseKontRecord(line.data(), k1);
-        ParseKontRecordReusing(line.data(), k2);
+        ParseKontRecord(line.data(), k2);
         EXPECT_EQ(k1.Name, k2.Name);
         EXPECT_EQ(k1.Ort, k2.Ort);
         EXPECT_EQ(k1.Site, k2.Site);
