@@ -35,6 +35,10 @@ char UnicodeToByte(char32_t c) {
 
 } // namespace
 
+bool Cp1252Holds(char32_t c) {
+    return c == U'?' || UnicodeToByte(c) != '?';
+}
+
 QString FromCp1252(std::string_view bytes) {
     QString out;
     out.resize(static_cast<qsizetype>(bytes.size()));

@@ -15,6 +15,8 @@ QString FromCp1252(std::string_view bytes);
 // Unicode -> Windows-1252 bytes. Characters the code page cannot hold become '?'.
 std::string ToCp1252(const QString& text);
 
+// Whether the code page has a byte for the character.
+bool Cp1252Holds(char32_t c);
 std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view utf8);
 

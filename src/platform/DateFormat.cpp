@@ -59,6 +59,17 @@ QString FormatDateTime(const QString& pattern, const QDateTime& when) {
         }
         const int n = RunLength(pattern, i);
         if (lc == u'd') {
+            // Five letters are the short date, six the long date, both German.
+            if (n >= 6) {
+                out += FormatDateTime(QStringLiteral("dddd, d. mmmm yyyy"), when);
+                i += 6;
+                continue;
+            }
+            if (n == 5) {
+                out += FormatDateTime(QStringLiteral("dd.mm.yyyy"), when);
+                i += 5;
+                continue;
+            }
             const int len = std::min(n, 4);
             switch (len) {
             case 1:

@@ -64,6 +64,19 @@ void Dialogs::ShowMessage(const QString& text) {
     Message(QApplication::applicationDisplayName(), text, DialogIcon::None, OkButton(), mrOk);
 }
 
+void Dialogs::ShowMessagePos(const QString& text, int left, int top) {
+    DialogRequest r;
+    r.kind = DialogKind::Message;
+    r.caption = QApplication::applicationDisplayName();
+    r.text = text;
+    r.buttons = OkButton();
+    r.defaultResult = mrOk;
+    r.positioned = true;
+    r.left = left;
+    r.top = top;
+    Provider().Ask(r);
+}
+
 namespace {
 
 bool AskValue(DialogKind kind, const QString& caption, const QString& text, const QString& directory,
@@ -110,6 +123,11 @@ DialogAnswer QtDialogProvider::Ask(const DialogRequest& r) {
     switch (r.kind) {
     case DialogKind::Message: {
         QMessageBox box(ToQtIcon(r.icon), r.caption, r.text, QMessageBox::NoButton, Parent());
+        // Messages may quote record texts, which can look like markup.
+        box.setTextFormat(Qt::PlainText);
+        if (r.positioned) {
+            box.move(r.left, r.top);
+        }
         std::vector<std::pair<QAbstractButton*, int>> map;
         for (const DialogButton& b : r.buttons) {
             QPushButton* pb = box.addButton(b.caption, QMessageBox::ActionRole);

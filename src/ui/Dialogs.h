@@ -3,6 +3,7 @@
 // box and file, folder or font dialog goes through here. Production shows Qt's
 // dialogs; tests install a scripted provider that records each request and
 // answers from a queue.
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -46,6 +47,11 @@ struct DialogRequest {
     QString value;     // initial value: input text, file name, folder, font description
     QString filter;    // file dialogs: "Beschreibung (*.ext);;..."
     QString directory; // file dialogs: initial folder
+    // Messages placed by the program: the top left corner on the screen. The window
+    // system may not honour it (Wayland places windows itself).
+    bool positioned = false;
+    int left = 0;
+    int top = 0;
 };
 
 struct DialogAnswer {
@@ -70,6 +76,8 @@ public:
                        const std::vector<DialogButton>& buttons, int defaultResult);
     // A plain information message with an OK button.
     static void ShowMessage(const QString& text);
+    // The same with its top left corner at (left, top).
+    static void ShowMessagePos(const QString& text, int left, int top);
     // An input box; true and the text when confirmed.
     static bool InputQuery(const QString& caption, const QString& prompt, QString& value);
     static bool OpenFileName(const QString& caption, const QString& directory, const QString& filter,

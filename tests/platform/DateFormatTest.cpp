@@ -21,6 +21,8 @@ TEST(DateFormat, PatternsOfTheProgram) {
              Case{"ddd d. mmm", "Do 5. Mär"},
              Case{" \"Heute ist \"dddd, d. mmmm yyyy", " Heute ist Donnerstag, 5. März 2026"},
              Case{"'mm' mm", "mm 03"},
+             Case{"\"Termin für \"dddd, ddddd", "Termin für Donnerstag, 05.03.2026"},
+             Case{"dddddd", "Donnerstag, 5. März 2026"},
          }) {
         EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.pattern), when), QString::fromUtf8(c.expected)) << c.pattern;
     }
