@@ -45,6 +45,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
+    RegisterEditingWindows();
     FormCreate();
 }
 

@@ -99,6 +99,8 @@ public slots:
     void MenuItemRotateWindowsClick();
     void MenuAlleSchliessenClick();
     void MenuProgInfoClick();
+    void MenuNeuerTerminClick();
+    void MenuKontListClick();
 
     // The status bar's date line: " Heute ist Dienstag, 15. Dezember 2026 " and
     // today's holidays in round brackets.
@@ -114,6 +116,7 @@ private:
     void BuildStatusBar();
     void BuildMenus();
     void BuildToolBar();
+    void RegisterEditingWindows();
     void PlaceWindow();
     void OnTerminChanged(const TKalRec& rec);
 

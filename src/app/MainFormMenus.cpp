@@ -100,6 +100,8 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuItemRotateWindowsClick"), &TMainForm::MenuItemRotateWindowsClick},
         {QStringLiteral("MenuAlleSchliessenClick"), &TMainForm::MenuAlleSchliessenClick},
         {QStringLiteral("MenuProgInfoClick"), &TMainForm::MenuProgInfoClick},
+        {QStringLiteral("MenuNeuerTerminClick"), &TMainForm::MenuNeuerTerminClick},
+        {QStringLiteral("MenuKontListClick"), &TMainForm::MenuKontListClick},
     };
     QMenu* menu = nullptr;
     for (const MenuEntry& e : kMenu) {

@@ -173,7 +173,7 @@ TEST_F(RegistryTest, MenusAndToolBarAreComplete) {
              Item{"MenuItemRotateWindowsClick", "Wechseln", QKeySequence("Ctrl+Tab"), true},
              Item{"MenuAlleSchliessenClick", "&Alle Fenster schließen", {}, true},
              Item{"MenuProgInfoClick", "dieses &Programm", {}, true},
-             Item{"MenuNeuerTerminClick", "neuer Termin...", QKeySequence("Ctrl+N"), false},
+             Item{"MenuNeuerTerminClick", "neuer Termin...", QKeySequence("Ctrl+N"), true},
              Item{"MenuZeichenkettenClick", "&Text / Memo...", QKeySequence("Ctrl+T"), false},
              Item{"MenuStartReminderClick", "REMINDER-Termine zeigen", QKeySequence("Ctrl+R"), false},
              Item{"MenuMyEncodedClick", "Eigene &Verschlüsselte Termine", {}, false},

@@ -1,0 +1,34 @@
+// The main window's editing commands: a new appointment and the contact list.
+#include "app/MainForm.h"
+#include "contacts/KontListForm.h"
+#include "dates/Helper.h"
+#include "editing/TerminForm.h"
+#include "platform/Clock.h"
+#include "ui/BusyCursor.h"
+#include "ui/Dialogs.h"
+
+namespace mirvalo {
+
+void TMainForm::RegisterEditingWindows() {
+    SetSingleWindowFactory(SingleWindow::Contacts, [](TMainForm* main) { return TKontListForm::CreateBrowser(main); });
+}
+
+void TMainForm::MenuNeuerTerminClick() {
+    TKalRec rec;
+    const QDate today = Clock::Today();
+    TTerminForm dialog(this, DateValueFromParts(today.day(), today.month(), today.year()));
+    if (dialog.Execute(rec) != mrOk) {
+        return;
+    }
+    DataBase().AddTermin(rec);
+    rec.Memo.clear();
+    NotifyListWindows(this, rec);
+    ProcessMessages();
+    RefreshCalendars();
+}
+
+void TMainForm::MenuKontListClick() {
+    OpenSingleWindow(SingleWindow::Contacts);
+}
+
+} // namespace mirvalo

@@ -1,0 +1,104 @@
+#include "contacts/ContactRules.h"
+
+#include "store/RecordFormat.h"
+#include "store/RecordScan.h"
+
+#include <algorithm>
+
+namespace mirvalo {
+
+TKontakteRec EmptyContact() {
+    TKontakteRec c;
+    c.State = 'L';
+    return c;
+}
+
+namespace {
+std::string Lower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        // Windows-1252: ASCII letters, the Latin-1 capitals, and Š Œ Ž Ÿ.
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) {
+            c = static_cast<char>(u + 32);
+        } else if (u == 0x8A || u == 0x8C || u == 0x8E) {
+            c = static_cast<char>(u + 16);
+        } else if (u == 0x9F) {
+            c = static_cast<char>(0xFF);
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::vector<std::string> CategoryList(TDataBase& db) {
+    TKontakteRec t;
+    t.Name = "*";
+    std::vector<std::pair<std::string, std::string>> keyed; // lower-case key, spelling
+    for (const TKontakteRec& c : db.SelectKontakte(t)) {
+        keyed.emplace_back(Lower(c.Kategorie.str()), c.Kategorie.str());
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i == 0 || keyed[i].first != keyed[i - 1].first) {
+            out.push_back(keyed[i].second);
+        }
+    }
+    return out;
+}
+
+std::string ContactLine(const TKontakteRec& contact) {
+    return contact.Name.str() + ", " + contact.Vorname.str() + ", " + contact.Ort.str();
+}
+
+bool FindActiveContact(TDataBase& db, std::int32_t kontId, TKontakteRec& contact) {
+    contact = EmptyContact();
+    if (kontId <= 0) {
+        return false;
+    }
+    contact.KontId = kontId;
+    contact.RecNo = 0;
+    if (!db.ReadKontakt(contact) || contact.RecNo <= 0 || contact.State != 'A') {
+        contact = EmptyContact();
+        return false;
+    }
+    return true;
+}
+
+std::unordered_set<std::int32_t> LinkedContactIds(TDataBase& db) {
+    std::unordered_set<std::int32_t> ids;
+    ScanRecords(db.KalFile(), kKalRecLen, db.ScanBuffer(), [&](std::int32_t, const char* r) {
+        const std::int32_t id = ReadNumberColumn(r + kal_col::KontId, 6);
+        if (id > 0) {
+            ids.insert(id);
+        }
+    });
+    return ids;
+}
+
+bool RereadContact(TDataBase& db, const TKontakteRec& shown, TKontakteRec& stored) {
+    if (shown.RecNo <= 0) {
+        return false;
+    }
+    stored = TKontakteRec{};
+    stored.RecNo = shown.RecNo;
+    return db.ReadKontakt(stored) && stored.KontId == shown.KontId;
+}
+
+std::array<std::string, 9> ContactRowTexts(const TKontakteRec& c, bool linked) {
+    if (c.KontId == 0 && c.State == 'L') {
+        return {}; // the empty contact of a dialog without a link
+    }
+    if (c.State == 'L') {
+        return {"gel\xF6scht!", "", "", "", "", "", "", "", ""};
+    }
+    return {c.Kategorie.str(), c.Name.str(),  c.Vorname.str(),          c.Ort.str(),      c.TelePriv.str(),
+            c.MobilPriv.str(), c.EMail.str(), c.MemoId != 0 ? "M" : "", linked ? "V" : ""};
+}
+
+bool NameIsEmpty(const std::string& name) {
+    return name.find_first_not_of(' ') == std::string::npos;
+}
+
+} // namespace mirvalo
