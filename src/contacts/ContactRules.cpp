@@ -32,18 +32,24 @@ std::string Lower(const std::string& s) {
 } // namespace
 
 std::vector<std::string> CategoryList(TDataBase& db) {
-    TKontakteRec t;
-    t.Name = "*";
+    // Only two columns matter: one pass over the file, no whole records.
     std::vector<std::pair<std::string, std::string>> keyed; // lower-case key, spelling
-    for (const TKontakteRec& c : db.SelectKontakte(t)) {
-        keyed.emplace_back(Lower(c.Kategorie.str()), c.Kategorie.str());
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i == 0 || keyed[i].first != keyed[i - 1].first) {
-            out.push_back(keyed[i].second);
+    std::unordered_set<std::string> seen;
+    ScanRecords(db.KontFile(), kKontRecLen, db.ScanBuffer(), [&](std::int32_t, const char* r) {
+        if (r[kont_col::State] != 'A') {
+            return;
         }
+        std::string category(TextColumnValue(r + kont_col::Kategorie, 40));
+        std::string key = Lower(category);
+        if (seen.insert(key).second) {
+            keyed.emplace_back(std::move(key), std::move(category));
+        }
+    });
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    out.reserve(keyed.size());
+    for (auto& k : keyed) {
+        out.push_back(std::move(k.second));
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "contacts/ContactRules.h"
+#include "contacts/ContactTable.h"
 #include "contacts/KontEditForm.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
@@ -21,7 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace mirvalo {
@@ -30,12 +31,7 @@ namespace {
 
 const char* const kSection = "KontaktListe";
 
-struct Column {
-    const char* caption;
-    int width;
-};
-const Column kColumns[] = {{"Kategorie", 125}, {"Name", 125},  {"Vorname", 125}, {"Ort", 125}, {"Telefon 1", 125},
-                           {"Telefon2", 125},  {"email", 150}, {"M", 25},        {"V", 25}};
+const int kColumnWidths[] = {125, 125, 125, 125, 125, 125, 150, 25, 25};
 
 } // namespace
 
@@ -79,7 +75,10 @@ TKontListForm::TKontListForm(QWidget* owner, TDataBase& db) : QDialog(owner), db
 
     auto* result = new QGroupBox(QStringLiteral("Suchergebnis:"), this);
     auto* rl = new QVBoxLayout(result);
-    list_ = named(new QTreeWidget(result), "ListView");
+    list_ = named(new QTreeView(result), "ListView");
+    model_ = new ContactTableModel(this);
+    model_->Reset(&contacts_);
+    list_->setModel(model_);
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -91,13 +90,8 @@ TKontListForm::TKontListForm(QWidget* owner, TDataBase& db) : QDialog(owner), db
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     list_->setPalette(pal);
-    QStringList headers;
-    for (const Column& c : kColumns) {
-        headers << QString::fromUtf8(c.caption);
-    }
-    list_->setHeaderLabels(headers);
     for (int i = 0; i < 9; ++i) {
-        list_->setColumnWidth(i, kColumns[i].width);
+        list_->setColumnWidth(i, kColumnWidths[i]);
     }
     count_ = named(new QLabel(result), "LabelAnzahl");
     rl->addWidget(list_, 1);
@@ -132,8 +126,8 @@ TKontListForm::TKontListForm(QWidget* owner, TDataBase& db) : QDialog(owner), db
     connect(link_, &QPushButton::clicked, this, &TKontListForm::BitBtnVerknuepfungClick);
     connect(uebernehmen_, &QPushButton::clicked, this, &TKontListForm::BitBtnUebernehmenClick);
     connect(schliessen_, &QPushButton::clicked, this, &TKontListForm::BitBtnSchliessenClick);
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, &TKontListForm::ListViewSelectItem);
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TKontListForm::ListViewSelectItem);
+    connect(list_, &QTreeView::doubleClicked, this, [this] {
         SetDefault(editieren_);
         BitBtnEditierenClick();
     });
@@ -211,36 +205,37 @@ void TKontListForm::FillCategories() {
 }
 
 void TKontListForm::SetRow(int row, const TKontakteRec& contact) {
-    QTreeWidgetItem* item = list_->topLevelItem(row);
-    if (item == nullptr) {
-        item = new QTreeWidgetItem(list_);
-    }
-    const bool linked = item->text(8) == u"V" && contact.State != 'L';
-    const auto cells = ContactRowTexts(contact, linked);
-    for (int i = 0; i < 9; ++i) {
-        item->setText(i, FromCp1252(cells[static_cast<std::size_t>(i)]));
-    }
+    contacts_.Put(row, contact);
+    model_->RowChanged(row);
+}
+
+QString TKontListForm::CellText(int row, int column) const {
+    return model_->index(row, column).data().toString();
 }
 
 void TKontListForm::SelectRow(int row) {
-    QTreeWidgetItem* item = list_->topLevelItem(row);
-    if (item == nullptr) {
+    if (row < 0 || row >= contacts_.Count()) {
         return;
     }
-    list_->setCurrentItem(item);
-    item->setSelected(true);
-    list_->scrollToItem(item);
+    const QModelIndex index = model_->index(row, 0);
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list_->scrollTo(index);
+}
+
+int TKontListForm::SelectedRow() const {
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void TKontListForm::ListViewSelectItem() {
-    const int row = list_->currentItem() != nullptr ? list_->indexOfTopLevelItem(list_->currentItem()) : -1;
-    if (row >= 0 && row < contacts_.Count() && list_->currentItem()->isSelected()) {
+    const int row = SelectedRow();
+    if (row >= 0 && row < contacts_.Count()) {
         contacts_.Get(row, current_);
     }
 }
 
 void TKontListForm::BitBtnSuchenClick() {
-    list_->clear();
+    model_->Reset(nullptr);
     contacts_.Clear();
     TKontakteRec t;
     t.Name = ToCp1252(CleanRecordText(search_->text(), TextLines::Single));
@@ -251,9 +246,7 @@ void TKontListForm::BitBtnSuchenClick() {
     {
         BusyCursor busy;
         contacts_.AddAll(db_.SelectKontakte(t));
-        for (int i = 0; i < contacts_.Count(); ++i) {
-            SetRow(i, contacts_[i]);
-        }
+        model_->Reset(&contacts_);
     }
     count_->setText(QStringLiteral("Anzahl gefundene Kontakte: %1").arg(contacts_.Count()));
     if (contacts_.Count() == 0) {
@@ -267,8 +260,7 @@ void TKontListForm::BitBtnSuchenClick() {
 }
 
 void TKontListForm::BitBtnEditierenClick() {
-    QTreeWidgetItem* item = list_->currentItem();
-    const int row = item != nullptr && item->isSelected() ? list_->indexOfTopLevelItem(item) : -1;
+    const int row = SelectedRow();
     if (row < 0 || row >= contacts_.Count()) {
         return;
     }
@@ -283,15 +275,13 @@ void TKontListForm::BitBtnEditierenClick() {
         return;
     }
     contact.Memo.clear();
-    contacts_.Put(row, contact);
     SetRow(row, contact);
     current_ = contact;
     FillCategories();
 }
 
 void TKontListForm::BitBtnLoeschenClick() {
-    QTreeWidgetItem* item = list_->currentItem();
-    const int row = item != nullptr && item->isSelected() ? list_->indexOfTopLevelItem(item) : -1;
+    const int row = SelectedRow();
     if (row < 0 || row >= contacts_.Count()) {
         return;
     }
@@ -313,7 +303,6 @@ void TKontListForm::BitBtnLoeschenClick() {
         ReportFailure(QStringLiteral("Der Kontakt konnte nicht gelöscht werden."));
         return;
     }
-    contacts_.Put(row, contact);
     SetRow(row, contact);
     current_ = contact;
     schliessen_->setFocus();
@@ -328,7 +317,7 @@ void TKontListForm::BitBtnNeuClick() {
     db_.AddKontakt(contact);
     contact.Memo.clear();
     contacts_.Add(contact);
-    SetRow(contacts_.Count() - 1, contact);
+    model_->RowAppended();
     SelectRow(contacts_.Count() - 1);
     count_->setText(QStringLiteral("Anzahl gefundene Kontakte: %1").arg(contacts_.Count()));
     list_->setFocus();
@@ -339,10 +328,11 @@ void TKontListForm::BitBtnNeuClick() {
 void TKontListForm::BitBtnVerknuepfungClick() {
     BusyCursor busy;
     const auto linked = LinkedContactIds(db_);
-    for (int i = 0; i < contacts_.Count() && i < list_->topLevelItemCount(); ++i) {
-        const bool on = contacts_[i].State != 'L' && linked.count(contacts_[i].KontId) > 0;
-        list_->topLevelItem(i)->setText(8, on ? QStringLiteral("V") : QString());
+    std::vector<char> flags(static_cast<std::size_t>(contacts_.Count()));
+    for (int i = 0; i < contacts_.Count(); ++i) {
+        flags[static_cast<std::size_t>(i)] = linked.count(contacts_[i].KontId) > 0 ? 1 : 0;
     }
+    model_->SetLinked(std::move(flags));
 }
 
 void TKontListForm::BitBtnUebernehmenClick() {
@@ -382,10 +372,10 @@ void TKontListForm::PrepareSelect(const TKontakteRec& contact) {
     selectMode_ = true;
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowModality(Qt::ApplicationModal);
+    model_->Reset(nullptr);
     contacts_.Clear();
-    list_->clear();
     contacts_.Add(contact);
-    SetRow(0, contact);
+    model_->Reset(&contacts_);
     current_ = contact;
 }
 

@@ -12,11 +12,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace mirvalo {
 
+class ContactTableModel;
 class TMainForm;
 
 class TKontListForm : public QDialog {
@@ -47,7 +47,9 @@ public:
     const TKontakteRecList& Contacts() const { return contacts_; }
     const TKontakteRec& CurrentContact() const { return current_; }
     bool SelectMode() const { return selectMode_; }
-    QTreeWidget* ListView() const { return list_; }
+    QTreeView* ListView() const { return list_; }
+    // The text of a cell as the table shows it.
+    QString CellText(int row, int column) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +59,7 @@ protected:
 private:
     void SetRow(int row, const TKontakteRec& contact);
     void SelectRow(int row);
+    int SelectedRow() const;
     void ListViewSelectItem();
     void SetDefault(QPushButton* button);
     void ReportFailure(const QString& text);
@@ -72,7 +75,8 @@ private:
     QLineEdit* search_;
     QComboBox* category_;
     QPushButton* suchen_;
-    QTreeWidget* list_;
+    QTreeView* list_;
+    ContactTableModel* model_;
     QLabel* count_;
     QPushButton* link_;
     QPushButton* schliessen_;

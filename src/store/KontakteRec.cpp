@@ -22,6 +22,12 @@ void TKontakteRecList::AddAll(TKontakteRecList& other) {
     if (&other == this) {
         return;
     }
+    if (items_.empty()) {
+        items_.swap(other.items_);
+        other.Clear();
+        return;
+    }
+    items_.reserve(items_.size() + other.items_.size());
     for (TKontakteRec& rec : other.items_) {
         items_.push_back(std::move(rec));
     }

@@ -227,7 +227,7 @@ void ParseKontRecord(const char* in, TKontakteRec& rec) {
     rec.Strasse.assign(TextColumnValue(in + 82, 40));
     rec.Plz.assign(TextColumnValue(in + 123, 6));
     rec.Ort.assign(TextColumnValue(in + 130, 40));
-    rec.Kategorie.assign(TextColumnValue(in + 171, 40));
+    rec.Kategorie.assign(TextColumnValue(in + kont_col::Kategorie, 40));
     rec.TelePriv.assign(TextColumnValue(in + 212, 19));
     rec.TeleBeruf.assign(TextColumnValue(in + 232, 19));
     rec.MobilPriv.assign(TextColumnValue(in + 252, 15));

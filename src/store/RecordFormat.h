@@ -33,7 +33,7 @@ namespace memo_col {
 inline constexpr int Chunk = 0, State = 81, MemoId = 83;
 }
 namespace kont_col {
-inline constexpr int State = 406, MemoId = 408, KontId = 415;
+inline constexpr int Kategorie = 171, State = 406, MemoId = 408, KontId = 415;
 }
 
 // The largest value a six-digit id column holds.

@@ -5,6 +5,8 @@
 #include "store/Selections.h"
 #include "store/TextMatch.h"
 
+#include <algorithm>
+
 namespace mirvalo {
 
 namespace {
@@ -100,15 +102,20 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& templateRec) {
         });
         break;
     case K::AllActive:
+    case K::All: {
+        // Every record may be taken: parse each straight into its place in the list.
+        std::vector<TKontakteRec>& items = kontakte_.Items();
+        items.reserve(static_cast<std::size_t>(std::max(0, KontRecordCount())));
+        const bool all = kind == K::All;
         scan([&](std::int32_t recNo, const char* r) {
-            if (r[kont_col::State] == 'A') {
-                kontakte_.AddMoved(read(r, recNo));
+            if (all || r[kont_col::State] == 'A') {
+                TKontakteRec& rec = items.emplace_back();
+                ParseKontRecord(r, rec);
+                rec.RecNo = recNo;
             }
         });
         break;
-    case K::All:
-        scan([&](std::int32_t recNo, const char* r) { kontakte_.AddMoved(read(r, recNo)); });
-        break;
+    }
     }
     kontakte_.SortByName();
     return kontakte_;

@@ -191,16 +191,40 @@ void TKalRecList::SortByOwner() {
 
 void TKontakteRecList::SortByName() {
     // Name followed directly by Vorname is compared, so "Ab"+"c" and "A"+"bc" tie.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        keys.emplace_back(items_[i].Name.str() + items_[i].Vorname.str(), i);
+    // The two parts are compared as one text without joining them.
+    const auto less = [](const TKontakteRec* x, const TKontakteRec* y) {
+        const std::string_view xs[2] = {x->Name.str(), x->Vorname.str()};
+        const std::string_view ys[2] = {y->Name.str(), y->Vorname.str()};
+        std::size_t xi = 0, xo = 0, yi = 0, yo = 0;
+        while (true) {
+            while (xi < 2 && xo == xs[xi].size()) {
+                ++xi, xo = 0;
+            }
+            while (yi < 2 && yo == ys[yi].size()) {
+                ++yi, yo = 0;
+            }
+            if (xi == 2 || yi == 2) {
+                return xi == 2 && yi != 2;
+            }
+            const std::size_t n = std::min(xs[xi].size() - xo, ys[yi].size() - yo);
+            const int c = xs[xi].substr(xo, n).compare(ys[yi].substr(yo, n));
+            if (c != 0) {
+                return c < 0;
+            }
+            xo += n;
+            yo += n;
+        }
+    };
+    std::vector<const TKontakteRec*> order;
+    order.reserve(items_.size());
+    for (const TKontakteRec& rec : items_) {
+        order.push_back(&rec);
     }
-    std::sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(order.begin(), order.end(), less);
     std::vector<TKontakteRec> sorted;
     sorted.reserve(items_.size());
-    for (const auto& key : keys) {
-        sorted.push_back(std::move(items_[key.second]));
+    for (const TKontakteRec* rec : order) {
+        sorted.push_back(std::move(*const_cast<TKontakteRec*>(rec)));
     }
     items_.swap(sorted);
 }

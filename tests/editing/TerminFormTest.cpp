@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -213,7 +213,7 @@ TEST_F(TerminFormTest, ADanglingContactIsUnlinkedAndAChosenOneLinked) {
     main->DataBase().AddKontakt(meier);
     WhenModal<TKontListForm>([](TKontListForm* list) {
         EXPECT_TRUE(list->SelectMode());
-        EXPECT_EQ(list->ListView()->topLevelItemCount(), 1); // the empty contact passed in
+        EXPECT_EQ(list->ListView()->model()->rowCount(), 1); // the empty contact passed in
         list->BitBtnUebernehmenClick();                      // nothing chosen yet: stays open
         EXPECT_TRUE(list->isVisible());
         list->BitBtnSuchenClick();
