@@ -203,6 +203,9 @@ void TKalendForm::FormShow() {
     stateFilter_ = 'A';
     LoadYear();
     UpdateCaption();
+    // The first painting starts the blink with white, whatever month the window
+    // opens on (January needs no scroll bar change that would repaint it).
+    PaintCalendar();
     resizeAttached_ = true;
 }
 

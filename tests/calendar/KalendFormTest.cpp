@@ -210,6 +210,31 @@ TEST_F(CalendarTest, TodayBlinksWhiteOnAnAppointmentAndRedOnAHoliday) {
     EXPECT_EQ(cal->BlinkX(), 0);
 }
 
+TEST_F(CalendarTest, FirstTickAfterOpeningDrawsWhiteOnJanuaryAndOtherMonths) {
+    struct Case {
+        QDate today;
+        int firstMonth;
+        QColor other; // the colour that alternates with white
+    };
+    const QColor white(255, 255, 255);
+    for (const Case& c : {Case{QDate(2027, 1, 6), 1, QColor(255, 0, 0)}, // a holiday, calendar opens on January
+                          Case{QDate(2027, 1, 7), 1, QColor(0, 0, 0)}, Case{QDate(2027, 3, 9), 3, QColor(0, 0, 0)},
+                          Case{QDate(2026, 12, 25), 11, QColor(255, 0, 0)}}) {
+        Clock::Fix(QDateTime(c.today, QTime(9, 0)));
+        TKalendForm* cal = main->OpenCalendar(c.firstMonth, c.today.year(), -99, -99, 2);
+        Render(cal); // the first painting
+        ASSERT_NE(cal->BlinkX(), 0) << c.today.toString().toStdString();
+        std::vector<QColor> drawn;
+        for (int tick = 0; tick < 4; ++tick) {
+            drawn.push_back(cal->BlinkColor());
+            cal->BlinkTimerTimer();
+            Render(cal);
+        }
+        EXPECT_EQ(drawn, (std::vector<QColor>{white, c.other, white, c.other})) << c.today.toString().toStdString();
+        cal->close();
+    }
+}
+
 TEST_F(CalendarTest, KeysNavigateAndAreConsumed) {
     TKalendForm* cal = main->OpenCalendar(10, 2024, -99, -99, 3);
     QTest::keyClick(cal->PaintBox(), Qt::Key_Right);
