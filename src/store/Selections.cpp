@@ -184,7 +184,9 @@ bool DateMatches(const TKalRec& t, const char* r, bool withRule5) {
             return true;
         }
     }
-    return withRule5 && t.EndYear != 0 && t.EndYear == y + 1 && NumberColumn<4>(r + kal_col::EndYear) == t.EndYear;
+    // A span that began in an earlier year and reaches into the template's year.
+    return withRule5 && t.EndYear != 0 && y != 0 && y < t.EndYear &&
+           NumberColumn<4>(r + kal_col::EndYear) >= t.EndYear;
 }
 
 bool StateAndPeriodPass(const TKalRec& t, const char* r) {

@@ -88,7 +88,7 @@ TEST(SelectKind, LaterTestsOfThePrecedenceWin) {
     EXPECT_EQ(TerminSelectKindOf(zero), K::TextOnDate);
 }
 
-TEST_F(SelectTest, AYearOfTheCalendarWithItsPeriodicAppointmentsAndTheSpanFromTheYearBefore) {
+TEST_F(SelectTest, AYearOfTheCalendarWithItsPeriodicAppointmentsAndTheSpansFromEarlierYears) {
     const int in2024 = Add(15, 3, 2024, "im Jahr");
     Add(15, 3, 2023, "Vorjahr");
     const int yearly = Add(1, 8, 0, "jährlich");
@@ -96,15 +96,17 @@ TEST_F(SelectTest, AYearOfTheCalendarWithItsPeriodicAppointmentsAndTheSpanFromTh
     const int intoYear = Add(30, 12, 2023, "Silvesterreise", [](TKalRec& r) { Span(r, 2, 1, 2024); });
     Add(30, 12, 2024, "ins Folgejahr", [](TKalRec& r) { Span(r, 2, 1, 2025); });
     Add(10, 1, 2024, "gelöscht", [](TKalRec& r) { r.State = 'L'; });
-    // Only a span from the year just before counts, not one that began earlier still.
-    Add(1, 6, 2022, "lange Reise", [](TKalRec& r) { Span(r, 2, 1, 2024); });
+    // A span that began two years earlier still reaches into the year; one that
+    // ended the year before does not.
+    const int longTrip = Add(1, 6, 2022, "lange Reise", [](TKalRec& r) { Span(r, 2, 1, 2024); });
+    Add(1, 6, 2021, "vorbei", [](TKalRec& r) { Span(r, 31, 12, 2023); });
 
     TKalRec t = TKalRec::Template();
     t.Year = 2024;
     t.EndYear = 2024;
     t.State = 'A';
     const TKalRecList& list = db.SelectTermine(t);
-    EXPECT_EQ(RecNos(list), (std::vector<int>{in2024, yearly, monthly, intoYear, 6}));
+    EXPECT_EQ(RecNos(list), (std::vector<int>{in2024, yearly, monthly, intoYear, 6, longTrip}));
     EXPECT_EQ(list[1].ShowYear, 2024);
     EXPECT_EQ(list[1].ShowMonth, 8);
     EXPECT_EQ(list[2].ShowYear, 2024);
