@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -186,6 +187,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::SetActivePassword(const std::string& password) {
     activePassword_ = password;
     db_->SetSession(activePassword_, settings_.user_name);
+    // The own enciphered appointments are a search only while a password is active.
+    if (QAction* own = MenuItem(QStringLiteral("MenuMyEncodedClick"))) {
+        own->setEnabled(!activePassword_.empty());
+    }
 }
 
 void TMainForm::MenuProgrammendeClick() {

@@ -22,6 +22,8 @@ namespace mirvalo {
 
 class TApplication;
 class TKalendForm;
+class TListForm;
+class TTextSuchForm;
 
 // What the registry needs of an appointment list window.
 class IAppointmentListWindow {
@@ -90,6 +92,10 @@ public:
     QAction* MenuItem(const QString& name) const { return menuItems_.value(name); }
     QAction* ToolButtonAction(const QString& handler) const { return toolActions_.value(handler); }
 
+    // Selects, sorts by date and opens a list window of the given kind.
+    TListForm* OpenSearchList(const TKalRec& selection, int kind, const std::string& searchText);
+    TTextSuchForm* TextSuchForm() const { return textSuchForm_; }
+
     // Creates a month calendar window.
     TKalendForm* OpenCalendar(int month, int year, int left, int top, int count);
 
@@ -101,6 +107,12 @@ public slots:
     void MenuProgInfoClick();
     void MenuNeuerTerminClick();
     void MenuKontListClick();
+    void MenuZeitspannenClick();
+    void MenuZeichenkettenClick();
+    void MenuAllEncodedClick();
+    void MenuMyEncodedClick();
+    void MenuReminderBearbeitenClick();
+    void MenuReminderOverBearbeitenClick();
 
     // The status bar's date line: " Heute ist Dienstag, 15. Dezember 2026 " and
     // today's holidays in round brackets.
@@ -132,6 +144,7 @@ private:
     QLabel* statusLeft_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    TTextSuchForm* textSuchForm_ = nullptr;
 
     QList<TKalendForm*> calendarWindows_;
     QList<IAppointmentListWindow*> listWindows_;

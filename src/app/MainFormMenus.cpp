@@ -102,6 +102,12 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuProgInfoClick"), &TMainForm::MenuProgInfoClick},
         {QStringLiteral("MenuNeuerTerminClick"), &TMainForm::MenuNeuerTerminClick},
         {QStringLiteral("MenuKontListClick"), &TMainForm::MenuKontListClick},
+        {QStringLiteral("MenuZeitspannenClick"), &TMainForm::MenuZeitspannenClick},
+        {QStringLiteral("MenuZeichenkettenClick"), &TMainForm::MenuZeichenkettenClick},
+        {QStringLiteral("MenuAllEncodedClick"), &TMainForm::MenuAllEncodedClick},
+        {QStringLiteral("MenuMyEncodedClick"), &TMainForm::MenuMyEncodedClick},
+        {QStringLiteral("MenuReminderBearbeitenClick"), &TMainForm::MenuReminderBearbeitenClick},
+        {QStringLiteral("MenuReminderOverBearbeitenClick"), &TMainForm::MenuReminderOverBearbeitenClick},
     };
     QMenu* menu = nullptr;
     for (const MenuEntry& e : kMenu) {
@@ -125,6 +131,7 @@ void TMainForm::BuildMenus() {
             menu->addSeparator();
         }
     }
+    menuItems_.value(QStringLiteral("MenuMyEncodedClick"))->setEnabled(false); // no password yet
 }
 
 void TMainForm::BuildToolBar() {

@@ -1,5 +1,13 @@
 #include "calendar/KalendForm.h"
 
+#include "calendar/Band.h"
+#include "ui/Dialogs.h"
+#include "views/ListForm.h"
+
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRubberBand>
+
 #include "app/MainForm.h"
 #include "dates/Helper.h"
 #include "platform/Clock.h"
@@ -48,11 +56,51 @@ TKalendPaintBox::TKalendPaintBox(TKalendForm* form) : QWidget(form), form_(form)
     setObjectName(QStringLiteral("PaintBox"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
 }
 
 void TKalendPaintBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     form_->PaintBoxPaint(p);
+}
+
+void TKalendPaintBox::mousePressEvent(QMouseEvent* event) {
+    form_->PaintBoxMouseDown(event->pos().x(), event->pos().y(), event->buttons(), event->modifiers());
+}
+
+void TKalendPaintBox::mouseMoveEvent(QMouseEvent* event) {
+    form_->PaintBoxMouseMove(event->pos().x(), event->pos().y());
+}
+
+void TKalendPaintBox::mouseReleaseEvent(QMouseEvent* event) {
+    form_->PaintBoxMouseUp(event->pos().x(), event->pos().y());
+}
+
+void TKalendPaintBox::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TKalendPaintBox::dragMoveEvent(QDragMoveEvent* event) {
+    const TListForm* source = DragSourceList(event->source(), event->mimeData());
+    const QPoint p = event->position().toPoint();
+    if (source != nullptr && form_->PaintBoxDragOver(source, p.x(), p.y())) {
+        event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TKalendPaintBox::dropEvent(QDropEvent* event) {
+    TListForm* source = DragSourceList(event->source(), event->mimeData());
+    const QPoint p = event->position().toPoint();
+    const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (source != nullptr && form_->PaintBoxDragDrop(source, p.x(), p.y(), copy)) {
+        event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 TKalendForm::TKalendForm(TMainForm* owner, int month, int year, int left, int top, int count)
@@ -318,7 +366,134 @@ void TKalendForm::BlinkTimerTimer() {
 }
 
 THitResult TKalendForm::HitTest(int x, int y) const {
-    return mirvalo::HitTest(x, y, view_.FirstMonth, view_.DisplayYear, marks_);
+    return HitTestShown(x, y, view_, marks_);
+}
+
+void TKalendForm::PaintBoxMouseDown(int x, int y, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    if (buttons != Qt::LeftButton || (modifiers & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return;
+    }
+    downX_ = curX_ = x;
+    downY_ = curY_ = y;
+    rubber_ = true;
+}
+
+void TKalendForm::PaintBoxMouseMove(int x, int y) {
+    if (!rubber_) {
+        return;
+    }
+    if (x < downX_ - 5 || y < downY_ - 5) {
+        // Back past the press point: the band is given up.
+        rubber_ = false;
+        if (band_ != nullptr) {
+            band_->hide();
+        }
+        paintBox_->unsetCursor();
+        return;
+    }
+    paintBox_->setCursor(Qt::PointingHandCursor);
+    curX_ = x;
+    curY_ = y;
+    if (band_ == nullptr) {
+        band_ = new QRubberBand(QRubberBand::Rectangle, paintBox_);
+    }
+    band_->setGeometry(QRect(QPoint(downX_, downY_), QPoint(curX_, curY_)).normalized());
+    band_->show();
+}
+
+TListForm* TKalendForm::PaintBoxMouseUp(int x, int y) {
+    if (!rubber_) {
+        return nullptr;
+    }
+    rubber_ = false;
+    if (band_ != nullptr) {
+        band_->hide();
+    }
+    paintBox_->unsetCursor();
+    curX_ = x;
+    curY_ = y;
+    if (owner_ == nullptr) {
+        return nullptr;
+    }
+    TDataBase& db = owner_->DataBase();
+    if (std::abs(curX_ - downX_) < 5 && std::abs(curY_ - downY_) < 5) {
+        const THitResult h = HitTest(downX_, downY_);
+        if (!h.hit) {
+            return nullptr;
+        }
+        BusyCursor busy;
+        TKalRecList& found =
+            db.SelectTermine(DayTemplate(h.day, h.month, h.year, h.onSpanMark, stateFilter_, periodFilter_));
+        found.SortByDate();
+        return TListForm::CreateForCalendar(owner_, found, kListDay, DateValueFromParts(h.day, h.month, h.year), false,
+                                            0, 0, stateFilter_, periodFilter_);
+    }
+    const TBand band = SampleBand(downX_, downY_, curX_, curY_, view_, marks_);
+    if (band.days.empty()) {
+        return nullptr; // a band over no day opens nothing
+    }
+    TKalRecList list;
+    {
+        BusyCursor busy;
+        CollectBandAppointments(db, band, stateFilter_, periodFilter_, list);
+        list.SortByDate();
+    }
+    return TListForm::CreateForCalendar(owner_, list, kListRange, 0, band.monday && band.sunday, band.firstDayNumber,
+                                        band.lastDayNumber, stateFilter_, periodFilter_);
+}
+
+bool TKalendForm::PaintBoxDragOver(const TListForm* source, int x, int y) const {
+    if (source == nullptr) {
+        return false;
+    }
+    const THitResult h = HitTest(x, y);
+    if (!h.hit) {
+        return false;
+    }
+    const TKalRec& r = source->CurrentRec();
+    if (r.Day == h.day && r.Month == h.month && r.Year == h.year) {
+        return false;
+    }
+    if (stateFilter_ != '*' && stateFilter_ != r.State) {
+        return false;
+    }
+    return periodFilter_ == '*' || periodFilter_ == r.Period;
+}
+
+bool TKalendForm::PaintBoxDragDrop(TListForm* source, int x, int y, bool copy) {
+    if (owner_ == nullptr || !PaintBoxDragOver(source, x, y)) {
+        return false;
+    }
+    const THitResult h = HitTest(x, y);
+    TKalRec rec = source->CurrentRec();
+    if (!source->RereadDragged(rec)) {
+        Dialogs::Message(QStringLiteral("Kalender"),
+                         QStringLiteral("Der Termin wurde inzwischen geändert und wird nicht verschoben."),
+                         DialogIcon::Error, Dialogs::OkButton(), mrOk);
+        return false;
+    }
+    rec.Day = static_cast<std::uint16_t>(h.day);
+    rec.Month = rec.ShowMonth = static_cast<std::uint16_t>(h.month);
+    rec.Year = rec.ShowYear = static_cast<std::uint16_t>(h.year);
+    TDataBase& db = owner_->DataBase();
+    const std::string& user = owner_->Settings().user_name;
+    if (copy) {
+        rec.Owner = user;
+        rec.AckDate = "";
+        rec.Modifier = "";
+        db.AddTermin(rec);
+    } else {
+        rec.Modifier = user;
+        if (!db.UpdateTermin(rec)) {
+            Dialogs::Message(QStringLiteral("Kalender"), QStringLiteral("Der Termin konnte nicht verschoben werden."),
+                             DialogIcon::Error, Dialogs::OkButton(), mrOk);
+            return false;
+        }
+    }
+    rec.Memo.clear();
+    owner_->NotifyListWindows(source, rec);
+    owner_->RefreshCalendars();
+    return true;
 }
 
 // The filter items of one group are exclusive: only the clicked one stays checked.
@@ -349,7 +524,11 @@ void TKalendForm::MenuZustandClick(QAction* item) {
 // then caption, scroll bar and grid.
 template <typename Step> void TKalendForm::Navigate(Step&& step) {
     const int oldYear = view_.DisplayYear;
+    const TCalendarView before = view_;
     step(view_);
+    if (view_.DisplayYear < 1 || view_.DisplayYear > 9999) {
+        view_ = before; // the calendar ends with the years 1 and 9999
+    }
     if (view_.DisplayYear != oldYear) {
         LoadYear();
     }

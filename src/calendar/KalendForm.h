@@ -11,6 +11,7 @@
 #include <optional>
 
 class QAction;
+class QRubberBand;
 class QLabel;
 class QPainter;
 class QScrollBar;
@@ -20,6 +21,7 @@ namespace mirvalo {
 
 class TMainForm;
 class TKalendForm;
+class TListForm;
 
 // The paint box filling the window's client area above the scroll bar.
 class TKalendPaintBox : public QWidget {
@@ -29,6 +31,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     TKalendForm* form_;
@@ -64,8 +72,19 @@ public:
     QLabel* StatusPanel() const { return statusPanel_; }
     QTimer* BlinkTimer() const { return blinkTimer_; }
 
-    // Hit test at a point of the paint box.
+    // Hit test at a point of the paint box; the strip beyond the shown months hits nothing.
     THitResult HitTest(int x, int y) const;
+    const TCalendarView& View() const { return view_; }
+
+    // The mouse on the paint box: a plain left press starts a band, a short one is
+    // a click on a day. They return the list window they opened, if any.
+    void PaintBoxMouseDown(int x, int y, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void PaintBoxMouseMove(int x, int y);
+    TListForm* PaintBoxMouseUp(int x, int y);
+    bool Rubber() const { return rubber_; }
+    // An appointment dragged from a list window.
+    bool PaintBoxDragOver(const TListForm* source, int x, int y) const;
+    bool PaintBoxDragDrop(TListForm* source, int x, int y, bool copy);
 
 public slots:
     void MenuPeriodClick(QAction* item);
@@ -108,6 +127,8 @@ private:
     char stateFilter_ = 'A';
     char periodFilter_ = '*';
     bool rubber_ = false;
+    int downX_ = 0, downY_ = 0, curX_ = 0, curY_ = 0;
+    QRubberBand* band_ = nullptr;
     bool shown_ = false;
     bool resizeAttached_ = false;
 

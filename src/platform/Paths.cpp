@@ -75,7 +75,12 @@ std::string DownloadsFolder() {
 }
 
 std::string DefaultPrintFileName() {
-    return DesktopFolder() + "/Print.txt";
+    // Without a desktop folder the home folder, never the file-system root.
+    std::string folder = DesktopFolder();
+    if (folder.empty()) {
+        folder = QDir::homePath().toStdString();
+    }
+    return folder + "/Print.txt";
 }
 
 std::string LoginName() {

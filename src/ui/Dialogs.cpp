@@ -6,6 +6,8 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace mirvalo {
@@ -118,6 +120,24 @@ bool Dialogs::ChooseFont(const QString& caption, QString& font) {
     return AskValue(DialogKind::Font, caption, {}, {}, {}, font);
 }
 
+bool Dialogs::ChoosePrinter(QPrinter& printer, const QString& caption) {
+    if (Installed() == nullptr) {
+        QPrintDialog dialog(&printer, Parent());
+        dialog.setWindowTitle(caption);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    DialogRequest r;
+    r.kind = DialogKind::Print;
+    r.caption = caption;
+    const DialogAnswer a = Provider().Ask(r);
+    if (a.result != mrOk || a.value.isEmpty()) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(a.value);
+    return true;
+}
+
 DialogAnswer QtDialogProvider::Ask(const DialogRequest& r) {
     DialogAnswer answer;
     switch (r.kind) {
@@ -171,6 +191,9 @@ DialogAnswer QtDialogProvider::Ask(const DialogRequest& r) {
         answer = {d.isEmpty() ? mrCancel : mrOk, d};
         break;
     }
+    case DialogKind::Print:
+        answer.result = mrCancel; // handled by Dialogs::ChoosePrinter with the printer at hand
+        break;
     case DialogKind::Font: {
         bool ok = false;
         QFont initial;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
 namespace mirvalo {
@@ -30,7 +31,7 @@ enum ModalResult : int {
 
 enum class DialogIcon { None, Information, Warning, Error, Question };
 
-enum class DialogKind { Message, Input, OpenFile, SaveFile, SelectDirectory, Font };
+enum class DialogKind { Message, Input, OpenFile, SaveFile, SelectDirectory, Font, Print };
 
 struct DialogButton {
     QString caption;
@@ -87,6 +88,9 @@ public:
     static bool SelectDirectory(const QString& caption, QString& directory);
     // font: QFont::toString() form.
     static bool ChooseFont(const QString& caption, QString& font);
+    // The system's print dialog (which also prints to a PDF file). A scripted
+    // provider answers with the name of a PDF file to print into.
+    static bool ChoosePrinter(QPrinter& printer, const QString& caption);
 
     static std::vector<DialogButton> OkButton() { return {{QStringLiteral("OK"), mrOk}}; }
 };

@@ -174,7 +174,7 @@ TEST_F(RegistryTest, MenusAndToolBarAreComplete) {
              Item{"MenuAlleSchliessenClick", "&Alle Fenster schließen", {}, true},
              Item{"MenuProgInfoClick", "dieses &Programm", {}, true},
              Item{"MenuNeuerTerminClick", "neuer Termin...", QKeySequence("Ctrl+N"), true},
-             Item{"MenuZeichenkettenClick", "&Text / Memo...", QKeySequence("Ctrl+T"), false},
+             Item{"MenuZeichenkettenClick", "&Text / Memo...", QKeySequence("Ctrl+T"), true},
              Item{"MenuStartReminderClick", "REMINDER-Termine zeigen", QKeySequence("Ctrl+R"), false},
              Item{"MenuMyEncodedClick", "Eigene &Verschlüsselte Termine", {}, false},
          }) {
