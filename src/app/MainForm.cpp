@@ -44,6 +44,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     menuBar()->setNativeMenuBar(false);
     BuildMenus();
     BuildToolBar();
+    WireDbCommands();
     BuildStatusBar();
     FormCreate();
 }
