@@ -36,22 +36,13 @@ std::string UnusedSuffix(const std::string& folder, const std::vector<std::strin
     }
 }
 
-void AddRecords(TDataBase& db, const std::vector<TKalRec>& termine, const std::vector<TKontakteRec>& kontakte) {
-    // One id file held for all the adds instead of an open and lock per id.
+void AddRecords(TDataBase& db, std::vector<TKalRec>& termine, std::vector<TKontakteRec>& kontakte) {
     db.HoldIdFile(true);
-    TKalRec rec;
-    for (const TKalRec& t : termine) {
-        rec = t;
-        db.AddTermin(rec);
-    }
+    db.AddTermine(termine);
     if (!db.RepairKalId()) {
         throw FileError(db.IdFileName(), "Der Zähler KALID kann nicht gesetzt werden");
     }
-    TKontakteRec kont;
-    for (const TKontakteRec& k : kontakte) {
-        kont = k;
-        db.AddKontakt(kont);
-    }
+    db.AddKontakte(kontakte);
     if (!db.RepairKontId()) {
         throw FileError(db.IdFileName(), "Der Zähler KONTID kann nicht gesetzt werden");
     }
@@ -67,7 +58,7 @@ std::string ErrorText(const std::exception& e) {
 
 // Copies aside, empties, fills; puts the copy back on any error.
 RebuildResult Rebuild(TDataBase& db, const std::string& backupFolder, const QDateTime& now,
-                      const std::vector<TKalRec>& termine, const std::vector<TKontakteRec>& kontakte) {
+                      std::vector<TKalRec> termine, std::vector<TKontakteRec> kontakte) {
     RebuildResult result;
     if (!EnsureBackupFolder(backupFolder)) {
         result.step = RebuildStep::NoCopy;
@@ -210,7 +201,7 @@ RebuildResult ImportDatabase(TDataBase& db, const std::string& folder, const std
         ReadContactExport(FindFileIgnoringCase(folder, "Kontakte.exp"), kontakte, error) < 0) {
         return Failed(RebuildStep::NotRead, error);
     }
-    return Rebuild(db, backupFolder, now, termine, kontakte);
+    return Rebuild(db, backupFolder, now, std::move(termine), std::move(kontakte));
 }
 
 RebuildResult ReorganiseDatabase(TDataBase& db, const std::string& backupFolder, const QDateTime& now) {
@@ -274,7 +265,7 @@ RebuildResult ReorganiseDatabase(TDataBase& db, const std::string& backupFolder,
         }
     }
 
-    RebuildResult result = Rebuild(db, backupFolder, now, termine, kontakte);
+    RebuildResult result = Rebuild(db, backupFolder, now, std::move(termine), std::move(kontakte));
     if (result.step == RebuildStep::Done) {
         result.purgedTermine = totalTermine - result.termine;
         result.purgedKontakte = totalKontakte - result.kontakte;
