@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace mirvalo {
 
@@ -39,8 +40,15 @@ const std::array<std::string, 256>& Utf8Table() {
 // becomes 0x01 0x01; elsewhere a line break becomes a blank.
 void AppendConverted(std::string& out, std::string_view text, bool memo) {
     const auto& utf8 = Utf8Table();
+    std::size_t run = 0; // start of the plain characters not yet appended
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80 && c != '|' && c != '\r' && c != '\n') {
+            continue;
+        }
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         if (c == '|') {
             out += kBrokenBarUtf8;
         } else if (c == '\r' || c == '\n') {
@@ -51,13 +59,13 @@ void AppendConverted(std::string& out, std::string_view text, bool memo) {
             out += "\x01\x01";
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
                 ++i;
+                run = i + 1;
             }
-        } else if (static_cast<unsigned char>(c) < 0x80) {
-            out += c;
         } else {
-            out += utf8[static_cast<unsigned char>(c)];
+            out += utf8[u];
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out += '|';
 }
 
@@ -89,16 +97,28 @@ void AppendTime(std::string& out, std::string_view time) {
 
 // ---- reading -------------------------------------------------------------------
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
+// The fields of a line; more than a line may have are counted but not kept.
+struct Fields {
+    static constexpr std::size_t kMax = 24;
+    std::array<std::string_view, kMax> f;
+    std::size_t count = 0;
+    std::string_view operator[](std::size_t i) const { return f[i]; }
+};
+
+void SplitFields(std::string_view line, Fields& out) {
+    out.count = 0;
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = line.find('|', start);
-        if (bar == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            return fields;
+        const std::string_view field =
+            bar == std::string_view::npos ? line.substr(start) : line.substr(start, bar - start);
+        if (out.count < Fields::kMax) {
+            out.f[out.count] = field;
         }
-        fields.push_back(line.substr(start, bar - start));
+        ++out.count;
+        if (bar == std::string_view::npos) {
+            return;
+        }
         start = bar + 1;
     }
 }
@@ -201,9 +221,9 @@ private:
     std::string& error_;
 };
 
-bool CheckFieldCount(const std::vector<std::string_view>& fields, std::size_t expected, std::string& error) {
-    if (fields.size() != expected || !fields.back().empty()) {
-        error = std::to_string(fields.size() - 1) + " statt " + std::to_string(expected - 1) +
+bool CheckFieldCount(const Fields& fields, std::size_t expected, std::string& error) {
+    if (fields.count != expected || !fields[expected - 1].empty()) {
+        error = std::to_string(fields.count - 1) + " statt " + std::to_string(expected - 1) +
                 " Felder (jedes Feld endet mit \"|\")";
         return false;
     }
@@ -238,9 +258,14 @@ int ReadExportFile(const std::string& path, std::vector<Rec>& records, std::stri
     }
     const std::string_view all(content);
     const std::string fileName = QDir(QString::fromStdString(path)).dirName().toStdString();
+    std::size_t lines = 0;
+    for (const char* p = all.data(); (p = static_cast<const char*>(std::memchr(p, '\n', all.data() + all.size() - p)));
+         ++p) {
+        ++lines;
+    }
+    records.reserve(lines + 1);
     std::size_t pos = 0;
     int lineNo = 0;
-    Rec rec;
     while (pos < all.size()) {
         ++lineNo;
         std::size_t end = all.find('\n', pos);
@@ -265,28 +290,26 @@ int ReadExportFile(const std::string& path, std::vector<Rec>& records, std::stri
         if (line.find('\r') != std::string_view::npos) {
             reason = "CR mitten in der Zeile";
         } else {
-            rec = Rec();
-            parse(line, rec, reason);
+            parse(line, records.emplace_back(), reason);
         }
         if (!reason.empty()) {
             error = fileName + ", Zeile " + std::to_string(lineNo) + ": " + reason;
             records.clear();
             return -1;
         }
-        records.push_back(std::move(rec));
     }
     return static_cast<int>(records.size());
 }
 
-// Writes the lines that lineOf makes of the records that the scan hands over,
-// in blocks, through a part file.
+// Writes the lines that fill appends, in blocks, through a part file. fill gets
+// add(fn): fn appends one line to the string it is given.
 template <typename Fill> int WriteExportFile(const std::string& path, std::string& error, Fill&& fill) {
     try {
         PartFile out(path);
         std::string block;
         int count = 0;
-        fill([&](const std::string& line) {
-            block += line;
+        fill([&](auto&& appendLine) {
+            appendLine(block);
             ++count;
             if (block.size() >= (1u << 20)) {
                 out.Write(block);
@@ -308,7 +331,11 @@ template <typename Fill> int WriteExportFile(const std::string& path, std::strin
 
 std::string FormatAppointmentLine(const TKalRec& r) {
     std::string out;
-    out.reserve(160 + r.Memo.size());
+    AppendAppointmentLine(out, r);
+    return out;
+}
+
+void AppendAppointmentLine(std::string& out, const TKalRec& r) {
     AppendNumber(out, r.Day);
     AppendNumber(out, r.Month);
     AppendNumber(out, r.Year);
@@ -330,12 +357,15 @@ std::string FormatAppointmentLine(const TKalRec& r) {
     AppendAsStored(out, r.AckDate);
     AppendConverted(out, r.Modifier, false);
     out += "\r\n";
-    return out;
 }
 
 std::string FormatContactLine(const TKontakteRec& r) {
     std::string out;
-    out.reserve(200 + r.Memo.size());
+    AppendContactLine(out, r);
+    return out;
+}
+
+void AppendContactLine(std::string& out, const TKontakteRec& r) {
     AppendConverted(out, r.Name, false);
     AppendConverted(out, r.Vorname, false);
     AppendConverted(out, r.Strasse, false);
@@ -354,11 +384,11 @@ std::string FormatContactLine(const TKontakteRec& r) {
     AppendAsStored(out, r.FaxBeruf);
     AppendAsStored(out, std::string_view(&r.State, 1));
     out += "\r\n";
-    return out;
 }
 
 bool ParseAppointmentLine(std::string_view line, TKalRec& r, std::string& error) {
-    const std::vector<std::string_view> f = SplitFields(line);
+    Fields f;
+    SplitFields(line, f);
     if (!CheckFieldCount(f, kAppointmentFields, error)) {
         return false;
     }
@@ -394,7 +424,8 @@ bool ParseAppointmentLine(std::string_view line, TKalRec& r, std::string& error)
 }
 
 bool ParseContactLine(std::string_view line, TKontakteRec& r, std::string& error) {
-    const std::vector<std::string_view> f = SplitFields(line);
+    Fields f;
+    SplitFields(line, f);
     if (!CheckFieldCount(f, kContactFields, error)) {
         return false;
     }
@@ -432,9 +463,16 @@ namespace {
 
 // Every record from record 1 on, or a file error: a scan that ends early (the file
 // shrank, a read failed) must not pass as a complete export.
+// Kept from one export to the next, so a large export does not fault in fresh
+// memory for its memo table and scan buffer every time.
+MemoIndex& ExportMemos() {
+    static MemoIndex memos;
+    return memos;
+}
+
 template <typename Fn> void ScanAll(const DataFile& file, int recLen, Fn&& fn) {
     const std::int64_t expected = file.Size() / recLen - 1;
-    std::vector<char> buffer;
+    static std::vector<char> buffer;
     std::int64_t seen = 0;
     ScanRecords(file, recLen, buffer, [&](std::int32_t recNo, const char* line) {
         ++seen;
@@ -456,7 +494,8 @@ int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mo
     return WriteExportFile(path, error, [&](auto&& addLine) {
         // Every memo from one pass over memo.db: reading them one by one would
         // scan memo.db once per appointment.
-        MemoIndex memos;
+        MemoIndex& memos = ExportMemos();
+        memos.Reset();
         memos.Load(db.MemoFile(), db.ScanBuffer());
         TKalRec rec;
         ScanAll(db.KalFile(), kKalRecLen, [&](std::int32_t recNo, const char* line) {
@@ -468,7 +507,7 @@ int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mo
             if (rec.MemoId > 0) {
                 rec.Memo.assign(memos.Memo(rec.MemoId));
             }
-            addLine(FormatAppointmentLine(rec));
+            addLine([&](std::string& out) { AppendAppointmentLine(out, rec); });
             if (written != nullptr) {
                 written->push_back(rec);
             }
@@ -483,7 +522,12 @@ int WriteContactExport(TDataBase& db, const std::string& path, ExportMode mode, 
         return -1;
     }
     return WriteExportFile(path, error, [&](auto&& addLine) {
-        MemoIndex memos;
+        // Only the contacts' chains are collected.
+        MemoIndex& memos = ExportMemos();
+        memos.Reset();
+        memos.Want(0); // none but those named below, even when no contact has a memo
+        ScanAll(db.KontFile(), kKontRecLen,
+                [&](std::int32_t, const char* line) { memos.Want(NumberColumn<6>(line + kont_col::MemoId)); });
         memos.Load(db.MemoFile(), db.ScanBuffer());
         TKontakteRec rec;
         ScanAll(db.KontFile(), kKontRecLen, [&](std::int32_t recNo, const char* line) {
@@ -495,7 +539,7 @@ int WriteContactExport(TDataBase& db, const std::string& path, ExportMode mode, 
             if (rec.MemoId > 0) {
                 rec.Memo.assign(memos.Memo(rec.MemoId));
             }
-            addLine(FormatContactLine(rec));
+            addLine([&](std::string& out) { AppendContactLine(out, rec); });
             if (written != nullptr) {
                 written->push_back(rec);
             }

@@ -25,6 +25,8 @@ inline constexpr int kContactFields = 18;
 // One line each, with its CR LF.
 std::string FormatAppointmentLine(const TKalRec& rec);
 std::string FormatContactLine(const TKontakteRec& rec);
+void AppendAppointmentLine(std::string& out, const TKalRec& rec);
+void AppendContactLine(std::string& out, const TKontakteRec& rec);
 
 // Fills rec from one line without its CR LF. False, with a German reason in
 // error, when the line is not a valid record line.
