@@ -107,6 +107,21 @@ const std::string& ExportFolder() {
     return dir;
 }
 
+// The export of the generated database, which the import reads; the sizes of its two files.
+std::vector<std::int64_t> ExportBenchDatabase() {
+    TDataBase& source = OpenBenchDatabase(kAppointments);
+    std::string error;
+    WriteAppointmentExport(source, ExportFolder() + "Kalender.exp", ExportMode::All, error);
+    WriteContactExport(source, ExportFolder() + "Kontakte.exp", ExportMode::All, error);
+    return Sizes({ExportFolder() + "Kalender.exp", ExportFolder() + "Kontakte.exp"});
+}
+
+std::vector<std::string> WithExportFiles(std::vector<std::string> paths) {
+    paths.push_back(ExportFolder() + "Kalender.exp");
+    paths.push_back(ExportFolder() + "Kontakte.exp");
+    return paths;
+}
+
 // Writes Kalender.exp and Kontakte.exp of every record.
 void BM_ExportDatabase(benchmark::State& state) {
     TDataBase& db = OpenBenchDatabase(kAppointments);
@@ -129,12 +144,9 @@ BENCHMARK(BM_ExportDatabase)->Unit(benchmark::kMillisecond);
 // Rebuilds a copy of the database from the export: reading and checking both
 // files, the automatic copy of the four files, emptying and the bulk adds.
 void BM_ImportDatabase(benchmark::State& state) {
-    TDataBase& source = OpenBenchDatabase(kAppointments);
+    ExportBenchDatabase();
     TDataBase& db = OpenWorkingCopy(kAppointments);
     const std::string backup = Scratch() + "backup";
-    std::string error;
-    WriteAppointmentExport(source, ExportFolder() + "Kalender.exp", ExportMode::All, error);
-    WriteContactExport(source, ExportFolder() + "Kontakte.exp", ExportMode::All, error);
     std::vector<std::int64_t> before;
     Measure(
         state,
@@ -146,12 +158,7 @@ void BM_ImportDatabase(benchmark::State& state) {
             const RebuildResult r = ImportDatabase(db, ExportFolder(), backup, Clock::Now());
             return r.step == RebuildStep::Done ? r.termine : -1;
         },
-        [&] {
-            auto in = DbFiles(db);
-            in.push_back(ExportFolder() + "Kalender.exp");
-            in.push_back(ExportFolder() + "Kontakte.exp");
-            return in;
-        },
+        [&] { return WithExportFiles(DbFiles(db)); },
         // The automatic copy of the old files and the new files.
         [&] { return before + Sizes(DbFiles(db)); });
     fs::remove_all(backup);
@@ -162,13 +169,8 @@ BENCHMARK(BM_ImportDatabase)->Unit(benchmark::kMillisecond);
 // the automatic copy, emptying and the bulk adds. The first run purges what the
 // generator marked for deletion; later runs rebuild the purged database.
 void BM_ReorganiseDatabase(benchmark::State& state) {
-    TDataBase& source = OpenBenchDatabase(kAppointments);
+    const std::vector<std::int64_t> exported = ExportBenchDatabase();
     TDataBase& db = OpenWorkingCopy(kAppointments);
-    std::string error;
-    WriteAppointmentExport(source, ExportFolder() + "Kalender.exp", ExportMode::All, error);
-    WriteContactExport(source, ExportFolder() + "Kontakte.exp", ExportMode::All, error);
-    const std::vector<std::int64_t> exported =
-        Sizes({ExportFolder() + "Kalender.exp", ExportFolder() + "Kontakte.exp"});
     const std::string backup = Scratch() + "backup";
     std::vector<std::int64_t> before;
     Measure(
@@ -183,12 +185,7 @@ void BM_ReorganiseDatabase(benchmark::State& state) {
         },
         // The database is read for the temporary files, which are read back; the
         // export files of the whole database stand in for the temporary files.
-        [&] {
-            auto in = DbFiles(db);
-            in.push_back(ExportFolder() + "Kalender.exp");
-            in.push_back(ExportFolder() + "Kontakte.exp");
-            return in;
-        },
+        [&] { return WithExportFiles(DbFiles(db)); },
         // The temporary files, the automatic copy and the new files.
         [&] { return exported + before + Sizes(DbFiles(db)); });
     fs::remove_all(backup);

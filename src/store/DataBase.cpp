@@ -149,25 +149,7 @@ template <typename Fn> void TDataBase::WithIdFile(Fn&& fn) {
 }
 
 std::int32_t TDataBase::NextId(int offset) {
-    std::int32_t value = 0;
-    WithIdFile([&](DataFile& file) {
-        char digits[6];
-        file.ReadExactlyAt(offset, digits, sizeof digits);
-        if (!ReadStrictNumber(digits, 6, value)) {
-            throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " ist keine Zahl: \"" +
-                                             std::string(digits, 6) + "\"");
-        }
-        // The column is six digits wide: the counter stops at 999999 and no id
-        // beyond it is given.
-        if (value >= kMaxId) {
-            throw FileError(idFileName_, std::string("Die Nummern für ") + CounterName(offset) +
-                                             " sind erschöpft (höchstens 999999 Nummern).");
-        }
-        char next[6];
-        PutNumber(next, 6, value + 1);
-        file.WriteAt(offset, next, sizeof next);
-    });
-    return value;
+    return ReserveIds(offset, 1);
 }
 
 std::int32_t TDataBase::ReserveIds(int offset, std::int32_t count) {
@@ -179,6 +161,8 @@ std::int32_t TDataBase::ReserveIds(int offset, std::int32_t count) {
             throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " ist keine Zahl: \"" +
                                              std::string(digits, 6) + "\"");
         }
+        // The column is six digits wide: the counter stops at 999999 and no id
+        // beyond it is given.
         if (count > 0 && first + count - 1 >= kMaxId) {
             throw FileError(idFileName_, std::string("Die Nummern für ") + CounterName(offset) +
                                              " sind erschöpft (höchstens 999999 Nummern).");

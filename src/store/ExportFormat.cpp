@@ -485,29 +485,40 @@ template <typename Fn> void ScanAll(const DataFile& file, int recLen, Fn&& fn) {
 
 } // namespace
 
-int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
-                           std::vector<TKalRec>* written) {
+namespace {
+
+// The writer of both files: every record of file in file order, those that keep
+// accepts, each with its memo. Memo chains come from one pass over memo.db: all
+// of them (appointments), or only those the records name (contacts, of which
+// few have memos).
+template <typename Rec, typename Parse, typename Keep, typename Append>
+int WriteRecords(TDataBase& db, const DataFile& file, int recLen, int memoColumn, bool allMemos,
+                 const std::string& path, std::string& error, std::vector<Rec>* written, Parse&& parse, Keep&& keep,
+                 Append&& append) {
     if (!db.IsOpen()) {
         error = "Die Datenbank ist nicht geöffnet.";
         return -1;
     }
     return WriteExportFile(path, error, [&](auto&& addLine) {
-        // Every memo from one pass over memo.db: reading them one by one would
-        // scan memo.db once per appointment.
         MemoIndex& memos = ExportMemos();
         memos.Reset();
+        if (!allMemos) {
+            memos.Want(0); // none but those named below, even when no record has a memo
+            ScanAll(file, recLen,
+                    [&](std::int32_t, const char* line) { memos.Want(NumberColumn<6>(line + memoColumn)); });
+        }
         memos.Load(db.MemoFile(), db.ScanBuffer());
-        TKalRec rec;
-        ScanAll(db.KalFile(), kKalRecLen, [&](std::int32_t recNo, const char* line) {
-            ParseKalRecord(line, rec);
+        Rec rec;
+        ScanAll(file, recLen, [&](std::int32_t recNo, const char* line) {
+            parse(line, rec);
             rec.RecNo = recNo;
-            if (mode == ExportMode::LiveOnly && rec.State == 'L') {
+            if (!keep(rec)) {
                 return;
             }
             if (rec.MemoId > 0) {
                 rec.Memo.assign(memos.Memo(rec.MemoId));
             }
-            addLine([&](std::string& out) { AppendAppointmentLine(out, rec); });
+            addLine([&](std::string& out) { append(out, rec); });
             if (written != nullptr) {
                 written->push_back(rec);
             }
@@ -515,36 +526,20 @@ int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mo
     });
 }
 
+} // namespace
+
+int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
+                           std::vector<TKalRec>* written) {
+    return WriteRecords(
+        db, db.KalFile(), kKalRecLen, kal_col::MemoId, true, path, error, written, ParseKalRecord,
+        [mode](const TKalRec& r) { return mode == ExportMode::All || r.State != 'L'; }, AppendAppointmentLine);
+}
+
 int WriteContactExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
                        std::vector<TKontakteRec>* written) {
-    if (!db.IsOpen()) {
-        error = "Die Datenbank ist nicht geöffnet.";
-        return -1;
-    }
-    return WriteExportFile(path, error, [&](auto&& addLine) {
-        // Only the contacts' chains are collected.
-        MemoIndex& memos = ExportMemos();
-        memos.Reset();
-        memos.Want(0); // none but those named below, even when no contact has a memo
-        ScanAll(db.KontFile(), kKontRecLen,
-                [&](std::int32_t, const char* line) { memos.Want(NumberColumn<6>(line + kont_col::MemoId)); });
-        memos.Load(db.MemoFile(), db.ScanBuffer());
-        TKontakteRec rec;
-        ScanAll(db.KontFile(), kKontRecLen, [&](std::int32_t recNo, const char* line) {
-            ParseKontRecord(line, rec);
-            rec.RecNo = recNo;
-            if (mode == ExportMode::LiveOnly && rec.State != 'A') {
-                return;
-            }
-            if (rec.MemoId > 0) {
-                rec.Memo.assign(memos.Memo(rec.MemoId));
-            }
-            addLine([&](std::string& out) { AppendContactLine(out, rec); });
-            if (written != nullptr) {
-                written->push_back(rec);
-            }
-        });
-    });
+    return WriteRecords(
+        db, db.KontFile(), kKontRecLen, kont_col::MemoId, false, path, error, written, ParseKontRecord,
+        [mode](const TKontakteRec& r) { return mode == ExportMode::All || r.State == 'A'; }, AppendContactLine);
 }
 
 int ReadAppointmentExport(const std::string& path, std::vector<TKalRec>& records, std::string& error) {
