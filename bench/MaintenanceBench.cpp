@@ -141,10 +141,12 @@ void BM_ExportDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportDatabase)->Unit(benchmark::kMillisecond);
 
-// Rebuilds a copy of the database from the export: reading and checking both
-// files, the automatic copy of the four files, emptying and the bulk adds.
-void BM_ImportDatabase(benchmark::State& state) {
-    ExportBenchDatabase();
+// Runs a rebuild of the working copy per iteration. It reads the database and the
+// export files (or, for the reorganisation, the temporary files, for which the
+// export files of the whole database stand in); it writes extraWrites, the
+// automatic copy of the old files and the new files.
+void MeasureRebuild(benchmark::State& state, const std::vector<std::int64_t>& extraWrites,
+                    const std::function<RebuildResult(TDataBase&, const std::string&)>& rebuild) {
     TDataBase& db = OpenWorkingCopy(kAppointments);
     const std::string backup = Scratch() + "backup";
     std::vector<std::int64_t> before;
@@ -155,13 +157,20 @@ void BM_ImportDatabase(benchmark::State& state) {
             before = Sizes(DbFiles(db));
         },
         [&] {
-            const RebuildResult r = ImportDatabase(db, ExportFolder(), backup, Clock::Now());
+            const RebuildResult r = rebuild(db, backup);
             return r.step == RebuildStep::Done ? r.termine : -1;
         },
-        [&] { return WithExportFiles(DbFiles(db)); },
-        // The automatic copy of the old files and the new files.
-        [&] { return before + Sizes(DbFiles(db)); });
+        [&] { return WithExportFiles(DbFiles(db)); }, [&] { return extraWrites + before + Sizes(DbFiles(db)); });
     fs::remove_all(backup);
+}
+
+// Rebuilds a copy of the database from the export: reading and checking both
+// files, the automatic copy of the four files, emptying and the bulk adds.
+void BM_ImportDatabase(benchmark::State& state) {
+    ExportBenchDatabase();
+    MeasureRebuild(state, {}, [](TDataBase& db, const std::string& backup) {
+        return ImportDatabase(db, ExportFolder(), backup, Clock::Now());
+    });
 }
 BENCHMARK(BM_ImportDatabase)->Unit(benchmark::kMillisecond);
 
@@ -169,26 +178,10 @@ BENCHMARK(BM_ImportDatabase)->Unit(benchmark::kMillisecond);
 // the automatic copy, emptying and the bulk adds. The first run purges what the
 // generator marked for deletion; later runs rebuild the purged database.
 void BM_ReorganiseDatabase(benchmark::State& state) {
-    const std::vector<std::int64_t> exported = ExportBenchDatabase();
-    TDataBase& db = OpenWorkingCopy(kAppointments);
-    const std::string backup = Scratch() + "backup";
-    std::vector<std::int64_t> before;
-    Measure(
-        state,
-        [&] {
-            fs::remove_all(backup);
-            before = Sizes(DbFiles(db));
-        },
-        [&] {
-            const RebuildResult r = ReorganiseDatabase(db, backup, Clock::Now());
-            return r.step == RebuildStep::Done ? r.termine : -1;
-        },
-        // The database is read for the temporary files, which are read back; the
-        // export files of the whole database stand in for the temporary files.
-        [&] { return WithExportFiles(DbFiles(db)); },
-        // The temporary files, the automatic copy and the new files.
-        [&] { return exported + before + Sizes(DbFiles(db)); });
-    fs::remove_all(backup);
+    const std::vector<std::int64_t> temporaryFiles = ExportBenchDatabase();
+    MeasureRebuild(state, temporaryFiles, [](TDataBase& db, const std::string& backup) {
+        return ReorganiseDatabase(db, backup, Clock::Now());
+    });
 }
 BENCHMARK(BM_ReorganiseDatabase)->Unit(benchmark::kMillisecond);
 
