@@ -1,6 +1,7 @@
 #include "app/DbMaintenance.h"
 
 #include "platform/Cp1252.h"
+#include "platform/DataFile.h"
 #include "platform/DateFormat.h"
 #include "platform/FileError.h"
 #include "platform/PartFile.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 
 namespace mirvalo {
 
@@ -91,6 +93,34 @@ RebuildResult Rebuild(TDataBase& db, const std::string& backupFolder, const QDat
     return result;
 }
 
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameContent(const std::string& a, const std::string& b) {
+    try {
+        DataFile fa;
+        DataFile fb;
+        fa.Open(a, DataFile::Mode::ReadOnly);
+        fb.Open(b, DataFile::Mode::ReadOnly);
+        if (fa.Size() != fb.Size()) {
+            return false;
+        }
+        std::vector<char> ba(1 << 20);
+        std::vector<char> bb(ba.size());
+        for (std::int64_t offset = 0;;) {
+            const std::size_t na = fa.ReadAt(offset, ba.data(), ba.size());
+            const std::size_t nb = fb.ReadAt(offset, bb.data(), bb.size());
+            if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) {
+                return false;
+            }
+            if (na == 0) {
+                return true;
+            }
+            offset += static_cast<std::int64_t>(na);
+        }
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 RebuildResult Failed(RebuildStep step, std::string detail) {
     RebuildResult result;
     result.step = step;
@@ -158,8 +188,13 @@ void RestoreSafetyCopy(TDataBase& db, const SafetyCopy& copy) {
     db.HoldIdFile(false);
     db.Close();
     for (std::size_t i = 0; i < copy.sources.size(); ++i) {
+        const std::string saved = copy.folder + FileNameOf(copy.sources[i]) + copy.suffix;
         if (copy.existed[i]) {
-            CopyFileSafely(copy.folder + FileNameOf(copy.sources[i]) + copy.suffix, copy.sources[i]);
+            // A file the failed rebuild never reached is left alone: in a directory
+            // where nothing can be deleted nothing can be written back either.
+            if (!SameContent(saved, copy.sources[i])) {
+                CopyFileSafely(saved, copy.sources[i]);
+            }
         } else if (!RemoveFile(copy.sources[i])) {
             throw FileError::FromErrno(copy.sources[i], "Die Datei kann nicht gelöscht werden");
         }

@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -32,6 +36,32 @@ public:
 
 private:
     rlimit old_{};
+};
+
+// Makes a directory immutable for a scope: nothing in it can be created, deleted
+// or renamed, not even by root (for whom permission bits change nothing).
+class ImmutableDirectory {
+public:
+    explicit ImmutableDirectory(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+        int flags = 0;
+        ok_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+              (flags |= FS_IMMUTABLE_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~ImmutableDirectory() {
+        int flags = 0;
+        if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    int fd_;
+    bool ok_ = false;
 };
 
 } // namespace
@@ -327,4 +357,25 @@ TEST_F(Maintenance, ABarWrittenStraightIntoAMemoStopsTheReorganisation) {
     const std::string kept = ReadFile(backup + "/kalender.tmp");
     ReorganiseDatabase(db, backup, Clock::Now());
     EXPECT_EQ(ReadFile(backup + "/kalender.tmp_240315143005"), kept);
+}
+
+TEST_F(Maintenance, AReadOnlyDatabaseDirectoryIsLeftAsItWas) {
+    Fill();
+    ExportTo(exchange.Path());
+    const Snapshot before = Files();
+    RebuildResult imported;
+    RebuildResult emptied;
+    {
+        ImmutableDirectory readOnly(dir.Path());
+        if (!readOnly.Ok()) {
+            GTEST_SKIP() << "the file system cannot make a directory read-only for this user";
+        }
+        const std::string elsewhere = exchange.Path() + "DB_SAVE";
+        imported = ImportDatabase(db, exchange.Path(), elsewhere, Clock::Now());
+        emptied = RebuildEmpty(db, elsewhere, Clock::Now());
+    }
+    EXPECT_EQ(imported.step, RebuildStep::Restored) << imported.detail;
+    EXPECT_EQ(emptied.step, RebuildStep::Restored) << emptied.detail;
+    EXPECT_TRUE(Files() == before);
+    EXPECT_TRUE(db.IsOpen());
 }
