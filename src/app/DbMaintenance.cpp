@@ -217,6 +217,21 @@ void EmptyDatabase(TDataBase& db) {
     }
 }
 
+ExportCounts ExportDatabase(TDataBase& db, const std::string& folder, std::string& error) {
+    const std::string dir = IncludeTrailingSeparator(folder);
+    ExportCounts counts;
+    counts.termine = WriteAppointmentExport(db, dir + "Kalender.exp", ExportMode::All, error);
+    if (counts.termine < 0) {
+        return counts;
+    }
+    counts.kontakte = WriteContactExport(db, dir + "Kontakte.exp", ExportMode::All, error);
+    if (counts.kontakte < 0) {
+        RemoveFile(dir + "Kalender.exp");
+        counts.termine = -1;
+    }
+    return counts;
+}
+
 RebuildResult RebuildEmpty(TDataBase& db, const std::string& backupFolder, const QDateTime& now) {
     return Rebuild(db, backupFolder, now, {}, {});
 }

@@ -37,6 +37,15 @@ std::vector<BackupItem> DatabaseBackupItems(const TDataBase& db);
 // FileError and leaves the copies made before.
 void BackupFiles(const std::vector<BackupItem>& items, const std::string& folder, const std::string& suffix);
 
+// "Kalender.exp" and "Kontakte.exp" of every record in folder. The counts of
+// lines written, or -1 with a German reason in error. A pair that cannot be
+// written whole leaves no new "Kalender.exp" beside an older "Kontakte.exp".
+struct ExportCounts {
+    int termine = -1;
+    int kontakte = -1;
+};
+ExportCounts ExportDatabase(TDataBase& db, const std::string& folder, std::string& error);
+
 // The copy a rebuild makes before it changes anything.
 struct SafetyCopy {
     std::string folder;

@@ -8,7 +8,6 @@
 #include "platform/Clock.h"
 #include "platform/FileError.h"
 #include "platform/Paths.h"
-#include "store/ExportFormat.h"
 #include "ui/Application.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -217,22 +216,18 @@ void TMainForm::MenuDBexportClick() {
     if (!Dialogs::SelectDirectory(QStringLiteral("Export-Verzeichnis auswählen:"), folder) || folder.isEmpty()) {
         return;
     }
-    const std::string dir = IncludeTrailingSeparator(folder.toStdString());
     std::string error;
-    int termine = -1;
-    int kontakte = -1;
+    ExportCounts counts;
     {
         BusyCursor busy;
-        termine = WriteAppointmentExport(*db_, dir + "Kalender.exp", ExportMode::All, error);
-        if (termine >= 0) {
-            kontakte = WriteContactExport(*db_, dir + "Kontakte.exp", ExportMode::All, error);
-        }
+        counts = ExportDatabase(*db_, folder.toStdString(), error);
     }
-    if (termine < 0 || kontakte < 0) {
+    if (counts.termine < 0 || counts.kontakte < 0) {
         Error(QStringLiteral("Fehler"), QStringLiteral("Beim Exportieren ist ein Fehler aufgetreten!\n\n") + Q(error));
         return;
     }
-    Dialogs::ShowMessage(QStringLiteral("Es wurden %1 Termine und %2 Kontakte exportiert.").arg(termine).arg(kontakte));
+    Dialogs::ShowMessage(
+        QStringLiteral("Es wurden %1 Termine und %2 Kontakte exportiert.").arg(counts.termine).arg(counts.kontakte));
 }
 
 void TMainForm::MenuDBImportClick() {

@@ -274,6 +274,29 @@ TEST_F(Maintenance, AFullDiskDuringAnExportLeavesNoFileBehind) {
     EXPECT_FALSE(FileExists(exchange.File("Kalender.exp.part")));
 }
 
+TEST_F(Maintenance, AnExportThatFailsHalfwayLeavesNoMismatchedPair) {
+    AddOn(1, 1, 2026, "Termin");
+    TKontakteRec big;
+    big.Name = "Viel";
+    big.Memo = std::string(3000, 'm');
+    db.AddKontakt(big);
+    WriteFile(exchange.File("Kontakte.exp"), "von einem früheren Export\r\n");
+    std::string error;
+    ExportCounts counts;
+    {
+        FileSizeLimit limit(2000);
+        counts = ExportDatabase(db, exchange.Path(), error);
+    }
+    EXPECT_EQ(counts.termine, -1);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(FileExists(exchange.File("Kalender.exp")));
+    EXPECT_FALSE(FileExists(exchange.File("Kontakte.exp.part")));
+
+    counts = ExportDatabase(db, exchange.Path(), error);
+    EXPECT_EQ(counts.termine, 1);
+    EXPECT_EQ(counts.kontakte, 1);
+}
+
 TEST_F(Maintenance, EmptyingLeavesTheEmptyFilesAndACopyOfTheOldOnes) {
     Fill();
     const Snapshot before = Files();
