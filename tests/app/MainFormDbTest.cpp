@@ -166,6 +166,27 @@ TEST_F(DbCommands, ReorganisationThroughTheMenu) {
     ExpectMessage("Info", "Reorganisation ohne Fehler durchgeführt!\n\nEntfernt wurden 1 Termine und 0 Kontakte.",
                   DialogIcon::Information);
     EXPECT_EQ(form->DataBase().KalRecordCount(), 2);
+
+    // With the backup asked for, "Sichern" runs first with its own message.
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrOk);
+    form->MenuReorganisierenClick();
+    ASSERT_EQ(dialogs.Requests().size(), 7u);
+    EXPECT_TRUE(dialogs.Requests()[5].text.startsWith("Die Datenbasis wurde mit Suffix"));
+    ExpectMessage("Info", "Reorganisation ohne Fehler durchgeführt!\n\nEntfernt wurden 0 Termine",
+                  DialogIcon::Information);
+}
+
+TEST_F(DbCommands, NeuAnlegenWithoutKalenderDbAsksOnlyTheLastQuestion) {
+    QFile::remove(QString::fromStdString(home.File("kalender.db")));
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrOk);
+    form->MenuDBneuClick();
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
+    EXPECT_EQ(dialogs.Requests()[0].caption, "Letzte Warnung!");
+    EXPECT_EQ(Db("kalender.db"), KalHeader());
 }
 
 TEST_F(DbCommands, RebuildsCloseTheContactWindow) {
