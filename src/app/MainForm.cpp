@@ -45,6 +45,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     menuBar()->setNativeMenuBar(false);
     BuildMenus();
     BuildToolBar();
+    WireDbCommands();
     BuildStatusBar();
     RegisterEditingWindows();
     FormCreate();

@@ -2,6 +2,7 @@
 // The main window: a thin bar at the top of the screen with menu, tool bar and a
 // two-panel status bar. It owns the database and the settings of the running
 // program, which every other window reads from it.
+#include "app/DbMaintenance.h"
 #include "app/Settings.h"
 #include "store/DataBase.h"
 
@@ -95,6 +96,9 @@ public:
     // Selects, sorts by date and opens a list window of the given kind.
     TListForm* OpenSearchList(const TKalRec& selection, int kind, const std::string& searchText);
     TTextSuchForm* TextSuchForm() const { return textSuchForm_; }
+    // Closes the database and opens the one in path; on failure the connect
+    // message, ConnectFailed and only the first calendar left open.
+    bool SwitchDatabase(const std::string& path);
 
     // Creates a month calendar window.
     TKalendForm* OpenCalendar(int month, int year, int left, int top, int count);
@@ -114,6 +118,16 @@ public slots:
     void MenuReminderBearbeitenClick();
     void MenuReminderOverBearbeitenClick();
 
+    // The database commands (MainFormDb.cpp).
+    void MenuDBauswahlClick();
+    void MenuDBneuClick();
+    void MenuDBsaveClick();
+    void MenuDBexportClick();
+    void MenuDBImportClick();
+    void MenuReorganisierenClick();
+    void MenuItemSaveNotesClick();
+    void MenuSaveSettingsClick();
+
     // The status bar's date line: " Heute ist Dienstag, 15. Dezember 2026 " and
     // today's holidays in round brackets.
     static QString DateLine(const QDate& today);
@@ -131,6 +145,11 @@ private:
     void RegisterEditingWindows();
     void PlaceWindow();
     void OnTerminChanged(const TKalRec& rec);
+    void WireDbCommands();
+    bool DbCommandAllowed();
+    void CloseRecordWindows();
+    void AfterRebuild();
+    bool BackupTo(const std::vector<BackupItem>& items, const QString& what);
 
     std::unique_ptr<TDataBase> db_;
     TProgramSettings settings_;

@@ -267,7 +267,8 @@ void TKalendForm::LoadYear() {
     feierList_.Clear();
     feierList_.ComputeHolidays(static_cast<std::uint16_t>(view_.DisplayYear));
     TKalRecList own;
-    if (owner_ != nullptr) {
+    // Without a database (a failed change of directory) the calendar shows no marks.
+    if (owner_ != nullptr && owner_->DataBase().IsOpen()) {
         own.AddAll(owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_)));
     }
     ComputeDayMarks(marks_, feierList_, own, view_.DisplayYear);

@@ -149,25 +149,29 @@ template <typename Fn> void TDataBase::WithIdFile(Fn&& fn) {
 }
 
 std::int32_t TDataBase::NextId(int offset) {
-    std::int32_t value = 0;
+    return ReserveIds(offset, 1);
+}
+
+std::int32_t TDataBase::ReserveIds(int offset, std::int32_t count) {
+    std::int32_t first = 0;
     WithIdFile([&](DataFile& file) {
         char digits[6];
         file.ReadExactlyAt(offset, digits, sizeof digits);
-        if (!ReadStrictNumber(digits, 6, value)) {
+        if (!ReadStrictNumber(digits, 6, first)) {
             throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " ist keine Zahl: \"" +
                                              std::string(digits, 6) + "\"");
         }
         // The column is six digits wide: the counter stops at 999999 and no id
         // beyond it is given.
-        if (value >= kMaxId) {
+        if (count > 0 && first + count - 1 >= kMaxId) {
             throw FileError(idFileName_, std::string("Die Nummern für ") + CounterName(offset) +
                                              " sind erschöpft (höchstens 999999 Nummern).");
         }
         char next[6];
-        PutNumber(next, 6, value + 1);
+        PutNumber(next, 6, first + count);
         file.WriteAt(offset, next, sizeof next);
     });
-    return value;
+    return first;
 }
 
 std::int32_t TDataBase::NextMemoId() {
@@ -340,6 +344,83 @@ void TDataBase::AddTermin(TKalRec& rec) {
     if (rec.MemoId > 0) {
         AppendChain(rec.MemoId, rec.State, rec.Memo);
     }
+}
+
+// Ids are taken for all records first (as the single adds would take them), then
+// the lines and the memo chunks go to the ends of their files in large blocks.
+template <typename Rec, typename Format>
+void TDataBase::AppendRecords(std::vector<Rec>& recs, DataFile& file, int recLen, Format&& format) {
+    RequireOpen(file);
+    RequireOpen(memoFile_);
+    std::int32_t memos = 0;
+    for (const Rec& rec : recs) {
+        memos += rec.Memo.empty() ? 0 : 1;
+    }
+    std::int32_t nextMemo = memos > 0 ? ReserveIds(kMemoIdOffset, memos) : 0;
+    std::int64_t offset = AppendOffset(file, recLen);
+    std::int64_t memoOffset = AppendOffset(memoFile_, kMemoRecLen);
+    std::string block;
+    std::string memoBlock;
+    const auto flush = [&](bool all) {
+        if (all || block.size() >= kScanBlockBytes) {
+            file.WriteAt(offset, block.data(), block.size());
+            offset += static_cast<std::int64_t>(block.size());
+            block.clear();
+        }
+        if (all || memoBlock.size() >= kScanBlockBytes) {
+            memoFile_.WriteAt(memoOffset, memoBlock.data(), memoBlock.size());
+            memoOffset += static_cast<std::int64_t>(memoBlock.size());
+            memoBlock.clear();
+        }
+    };
+    const std::int64_t firstRecNo = offset / recLen;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        Rec& rec = recs[i];
+        rec.MemoId = rec.Memo.empty() ? 0 : nextMemo++;
+        format(rec);
+        const std::size_t at = block.size();
+        block.resize(at + static_cast<std::size_t>(recLen));
+        if constexpr (std::is_same_v<Rec, TKalRec>) {
+            FormatKalRecord(rec, block.data() + at);
+        } else {
+            FormatKontRecord(rec, block.data() + at);
+        }
+        rec.RecNo = static_cast<std::int32_t>(firstRecNo + static_cast<std::int64_t>(i));
+        if (rec.MemoId > 0) {
+            const std::string stored = MemoToStored(rec.Memo);
+            for (std::size_t c = 0; c < stored.size(); c += kMemoChunkLen) {
+                const std::size_t m = memoBlock.size();
+                memoBlock.resize(m + kMemoRecLen);
+                FormatMemoRecord(std::string_view(stored).substr(c, kMemoChunkLen), rec.State, rec.MemoId,
+                                 memoBlock.data() + m);
+            }
+        }
+        flush(false);
+    }
+    flush(true);
+}
+
+void TDataBase::AddTermine(std::vector<TKalRec>& recs) {
+    RequireOpen(kalFile_);
+    std::int32_t nextKal = recs.empty() ? 0 : ReserveIds(kKalIdOffset, static_cast<std::int32_t>(recs.size()));
+    AppendRecords(recs, kalFile_, kKalRecLen, [&](TKalRec& rec) { rec.KalId = nextKal++; });
+}
+
+void TDataBase::AddKontakte(std::vector<TKontakteRec>& recs) {
+    RequireOpen(kontFile_);
+    std::int32_t without = 0;
+    for (const TKontakteRec& rec : recs) {
+        without += rec.KontId == 0 ? 1 : 0;
+    }
+    std::int32_t nextKont = without > 0 ? ReserveIds(kKontIdOffset, without) : 0;
+    AppendRecords(recs, kontFile_, kKontRecLen, [&](TKontakteRec& rec) {
+        if (rec.State != 'L') {
+            rec.State = 'A';
+        }
+        if (rec.KontId == 0) {
+            rec.KontId = nextKont++;
+        }
+    });
 }
 
 bool TDataBase::ReadTermin(TKalRec& rec) {

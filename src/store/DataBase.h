@@ -53,6 +53,12 @@ public:
     std::string ReadMemo(std::int32_t memoId);
 
     void AddKontakt(TKontakteRec& rec);
+
+    // Many records at once, each stored exactly as AddTermin / AddKontakt would
+    // store it in turn (same ids, same lines, same memo chunks), but with the id
+    // counters read and written once and the lines written in large blocks.
+    void AddTermine(std::vector<TKalRec>& recs);
+    void AddKontakte(std::vector<TKontakteRec>& recs);
     // By RecNo when it is above 0, else by KontId. Reading by id returns true both
     // for a contact found and for an id no record has; the caller tells them
     // apart by RecNo, which is set only when a contact was read.
@@ -92,8 +98,7 @@ private:
     std::int32_t NextId(int offset);
     bool RepairId(const DataFile& file, int recLen, int idColumn, int counterOffset);
     void WriteCounter(int offset, std::int32_t value);
-    template <typename Fn>
-    void WithIdFile(Fn&& fn);
+    template <typename Fn> void WithIdFile(Fn&& fn);
 
     // Settles MemoId and KalId as a write of the record does (allocating new ones).
     void SettleKalIds(TKalRec& rec);
@@ -102,6 +107,10 @@ private:
     std::int64_t AppendOffset(const DataFile& file, int recLen) const;
 
     void AppendChain(std::int32_t memoId, char state, const std::string& memo);
+    // Takes count ids from the counter at offset in one step; the first of them.
+    std::int32_t ReserveIds(int offset, std::int32_t count);
+    template <typename Rec, typename Format>
+    void AppendRecords(std::vector<Rec>& recs, DataFile& file, int recLen, Format&& format);
     void RewriteChain(std::int32_t memoId, char state, const std::string& memo);
     void SetChainState(std::int32_t memoId, char state);
     void UpdateChain(std::int32_t oldMemoId, std::int32_t& memoId, char state, const std::string& memo);

@@ -1,0 +1,39 @@
+#pragma once
+// A file written for people, other programs or a later restore: its bytes go to
+// "name.part", and only a complete, flushed file is renamed to its name. A file
+// that is abandoned (an error, or the object ends without Commit) leaves neither
+// a partial file under the name nor the ".part" behind.
+#include <string>
+#include <string_view>
+
+namespace mirvalo {
+
+class PartFile {
+public:
+    // Creates (or truncates) path + ".part"; throws FileError.
+    explicit PartFile(std::string path);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    void Write(std::string_view bytes);
+    // Flushes to the disk and renames the part file over path; throws FileError.
+    void Commit();
+
+    const std::string& Path() const { return path_; }
+
+private:
+    void Abandon();
+
+    std::string path_;
+    std::string partPath_;
+    int fd_ = -1;
+};
+
+// Copies src byte for byte to dst through dst + ".part"; throws FileError.
+void CopyFileSafely(const std::string& src, const std::string& dst);
+
+// Removes a file; true when it is gone afterwards (also when it never existed).
+bool RemoveFile(const std::string& path);
+
+} // namespace mirvalo
