@@ -1,13 +1,17 @@
 #include "app/MainForm.h"
 
+#include "app/Startup.h"
+
 #include "calendar/KalendForm.h"
 #include "dates/Helper.h"
 #include "dates/Holidays.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/DateFormat.h"
+#include "platform/FileError.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/Timing.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -45,7 +49,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
-    FormCreate();
+    WireStartMenus();
+    try {
+        FormCreate();
+    } catch (const FileError& e) {
+        // An unreadable settings file, a database folder that cannot be written:
+        // the user learns why, and the program ends without writing anything.
+        StartFailed(QStringLiteral("Mirvalo kann nicht starten:\n") + QString::fromStdString(e.GermanMessage()));
+    }
 }
 
 TMainForm::~TMainForm() {
@@ -65,7 +76,7 @@ TMainForm::~TMainForm() {
     calendarWindows_.clear();
     listWindows_.clear();
     // FormDestroy: the database is closed unless the connect failed.
-    if (!connectFailed_) {
+    if (!connectFailed_ && db_) {
         db_->Close();
     }
     db_.reset();
@@ -94,6 +105,9 @@ void TMainForm::FormCreate() {
         settings_ = ReadStartSettings(ini);
     }
     dbPath_ = settings_.DbPath;
+    if (QString::fromStdString(dbPath_).trimmed().isEmpty()) {
+        dbPath_ = StartDatabaseFolder(dbPath_); // never the root of the file system
+    }
     statusRight_->setText(QStringLiteral(" DB-Pfad: %1").arg(QString::fromStdString(dbPath_)));
     const QDate today = Clock::Today();
     startMonth_ = today.month();
@@ -103,11 +117,7 @@ void TMainForm::FormCreate() {
     db_ = std::make_unique<TDataBase>();
     db_->SetDirectory(dbPath_);
     if (!db_->Open(60000)) {
-        Dialogs::Message(QStringLiteral("Starten von Mirvalo"),
-                         QStringLiteral("Leider klappt der Datenbank-Connect nicht!"), DialogIcon::Error,
-                         {{QStringLiteral("Abbruch"), mrAbort}}, mrAbort);
-        connectFailed_ = true;
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        StartFailed(QStringLiteral("Leider klappt der Datenbank-Connect nicht!"));
         return;
     }
     connectFailed_ = false;
@@ -139,9 +149,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
+    StartPasswordCheck();
     statusLeft_->setText(DateLine(Clock::Today()));
     if (settings_.start_kalender) {
         OpenCalendar(startMonth_, startYear_, x(), 120, settings_.month_count_start);
+    }
+    if (settings_.start_reminder) {
+        startReminderTimer_->start(Timing::Get().startReminderMs);
     }
 }
 
@@ -198,10 +212,14 @@ int RunProgram(TApplication& app) {
         delete form;
         return 1;
     }
+    if (IsReminderSwitch(app.arguments().mid(1))) {
+        const int rc = form->RunReminderMode();
+        delete form;
+        return rc;
+    }
     form->show();
     const int rc = TApplication::exec();
     delete form;
-    (void)app;
     return rc;
 }
 

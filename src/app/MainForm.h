@@ -16,12 +16,14 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 namespace mirvalo {
 
 class TApplication;
 class TKalendForm;
+class TPWDForm;
 
 // What the registry needs of an appointment list window.
 class IAppointmentListWindow {
@@ -93,12 +95,30 @@ public:
     // Creates a month calendar window.
     TKalendForm* OpenCalendar(int month, int year, int left, int top, int count);
 
+    // ---- start, password, reminder (MainFormStart.cpp) ----
+    // The password dialog, made once and reused.
+    TPWDForm& PwdForm();
+    // Asks for the stored password, up to three times, and makes it active when
+    // entered correctly; without a stored password nothing is asked.
+    void StartPasswordCheck();
+    // The run with "/reminder": password check and reminder, the main window
+    // never shown and nothing written to the settings. Returns the exit code.
+    int RunReminderMode();
+    QTimer* StartReminderTimer() const { return startReminderTimer_; }
+
 public slots:
     void MenuProgrammendeClick();
     void MenuOpenKalenderClick();
     void MenuItemRotateWindowsClick();
     void MenuAlleSchliessenClick();
     void MenuProgInfoClick();
+    void MenuStartReminderClick();
+    void MenuOverClick();
+    void MenuDatenbankClick();
+    void MenuSucheClick();
+    void MenuPWDeingebenClick();
+    void MenuPWDentfernenClick();
+    void StartReminderTimerTimer();
 
     // The status bar's date line: " Heute ist Dienstag, 15. Dezember 2026 " and
     // today's holidays in round brackets.
@@ -116,6 +136,9 @@ private:
     void BuildToolBar();
     void PlaceWindow();
     void OnTerminChanged(const TKalRec& rec);
+    void WireStartMenus();
+    // Tells the user why the start cannot go on and lets the program end.
+    void StartFailed(const QString& text);
 
     std::unique_ptr<TDataBase> db_;
     TProgramSettings settings_;
@@ -129,6 +152,8 @@ private:
     QLabel* statusLeft_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    TPWDForm* pwdForm_ = nullptr;
+    QTimer* startReminderTimer_ = nullptr;
 
     QList<TKalendForm*> calendarWindows_;
     QList<IAppointmentListWindow*> listWindows_;

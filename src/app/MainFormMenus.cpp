@@ -100,6 +100,10 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuItemRotateWindowsClick"), &TMainForm::MenuItemRotateWindowsClick},
         {QStringLiteral("MenuAlleSchliessenClick"), &TMainForm::MenuAlleSchliessenClick},
         {QStringLiteral("MenuProgInfoClick"), &TMainForm::MenuProgInfoClick},
+        {QStringLiteral("MenuStartReminderClick"), &TMainForm::MenuStartReminderClick},
+        {QStringLiteral("MenuOverClick"), &TMainForm::MenuOverClick},
+        {QStringLiteral("MenuPWDeingebenClick"), &TMainForm::MenuPWDeingebenClick},
+        {QStringLiteral("MenuPWDentfernenClick"), &TMainForm::MenuPWDentfernenClick},
     };
     QMenu* menu = nullptr;
     for (const MenuEntry& e : kMenu) {
@@ -115,6 +119,7 @@ void TMainForm::BuildMenus() {
         }
         if (const auto slot = handlers.value(handler)) {
             connect(a, &QAction::triggered, this, slot);
+            a->setProperty("wired", true); // menus that enable items on opening keep unwired ones off
         } else {
             a->setEnabled(false);
         }
