@@ -14,6 +14,7 @@
 #include "platform/Timing.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -91,7 +92,10 @@ void TMainForm::BuildStatusBar() {
     statusLeft_->setFixedWidth(350);
     statusRight_ = new QLabel(this);
     statusRight_->setObjectName(QStringLiteral("StatusPanelDb"));
-    statusRight_->setMinimumWidth(250);
+    // 250 pixels wide when there is room; on a narrow window it gives way rather
+    // than lie under the date panel.
+    statusRight_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusRight_->setMinimumWidth(1);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(statusLeft_);
     statusBar()->addWidget(statusRight_, 1);
@@ -131,7 +135,7 @@ void TMainForm::PlaceWindow() {
     // cannot be resized vertically.
     const int height =
         menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + statusBar()->sizeHint().height();
-    move(-8, 0);
+    move(0, 0); // the frame's width is known once shown (FormShow)
     resize(settings_.mainwidth, height);
     setMinimumHeight(height);
     setMaximumHeight(height);
@@ -149,6 +153,9 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
+    if (const int left = ScreenEdgeLeft(this); left != x() && !isMaximized()) {
+        move(left, y());
+    }
     StartPasswordCheck();
     statusLeft_->setText(DateLine(Clock::Today()));
     if (settings_.start_kalender) {

@@ -64,6 +64,11 @@ public:
     QLabel* StatusPanel() const { return statusPanel_; }
     QTimer* BlinkTimer() const { return blinkTimer_; }
 
+    // Without a preset top the window goes 120 pixels below the place the window
+    // system chose; true until that place is known.
+    bool PlacementPending() const { return placePending_; }
+    void WindowSystemPlaced();
+
     // Hit test at a point of the paint box.
     THitResult HitTest(int x, int y) const;
 
@@ -81,6 +86,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -110,6 +116,7 @@ private:
     bool rubber_ = false;
     bool shown_ = false;
     bool resizeAttached_ = false;
+    bool placePending_ = false;
 
     TKalendPaintBox* paintBox_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
