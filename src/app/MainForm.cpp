@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/DbWaitForm.h"
 #include "app/Startup.h"
 
 #include "calendar/KalendForm.h"
@@ -120,7 +121,7 @@ void TMainForm::FormCreate() {
     dbPath_ = IncludeTrailingSeparator(dbPath_);
     db_ = std::make_unique<TDataBase>();
     db_->SetDirectory(dbPath_);
-    if (!db_->Open(60000)) {
+    if (!OpenWithWaitWindow(*db_, 60000)) {
         StartFailed(QStringLiteral("Leider klappt der Datenbank-Connect nicht!"));
         return;
     }

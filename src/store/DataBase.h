@@ -33,6 +33,9 @@ public:
     // Waits up to timeoutMs for the directory, creates missing files with their
     // headers and opens the three data files. True when all three are open.
     bool Open(int timeoutMs);
+    // Called while Open waits for a missing directory, before each pause, with the
+    // directory's path; returning false gives the wait up (Open then fails).
+    std::function<bool(const std::string& directory)> OnWaitForDirectory;
     void Close();
     bool IsOpen() const;
 
@@ -92,8 +95,7 @@ private:
     std::int32_t NextId(int offset);
     bool RepairId(const DataFile& file, int recLen, int idColumn, int counterOffset);
     void WriteCounter(int offset, std::int32_t value);
-    template <typename Fn>
-    void WithIdFile(Fn&& fn);
+    template <typename Fn> void WithIdFile(Fn&& fn);
 
     // Settles MemoId and KalId as a write of the record does (allocating new ones).
     void SettleKalIds(TKalRec& rec);

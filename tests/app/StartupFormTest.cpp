@@ -2,7 +2,11 @@
 #include "app/AppFixture.h"
 #include "app/MainForm.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -42,6 +46,32 @@ TEST_F(StartFailures, FileErrorsOfTheStartAreToldAndNothingIsWritten) {
         }
         EXPECT_FALSE(FileExists(dir.File("kalender.db"))) << c.what;
     }
+}
+
+TEST_F(StartFailures, TheWaitForAMissingDatabaseFolderShowsThePathAndCanBeStopped) {
+    const std::string missing = home.Path() + "Netzlaufwerk/Kalender";
+    Ini().WriteString("Defaults", "db_path", QString::fromStdString(missing));
+    QString shown;
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
+                shown = w->findChild<QLabel*>("LabelPfad")->text();
+                w->findChild<QPushButton*>("BitBtnAbbrechen")->click();
+            }
+        }
+    });
+    answer.start();
+    dialogs.Answer(mrAbort);
+    const std::int64_t start = Clock::TickCount();
+    {
+        TMainForm form;
+        EXPECT_TRUE(form.ConnectFailed());
+        EXPECT_EQ(dialogs.Last().text, "Leider klappt der Datenbank-Connect nicht!");
+    }
+    EXPECT_EQ(shown, QString::fromStdString("Warte auf das Datenbank-Verzeichnis:\n" + missing + "/"));
+    EXPECT_LT(Clock::TickCount() - start, 60000); // stopped before the minute was over
 }
 
 TEST_F(StartFailures, AnEmptyDatabasePathMeansTheProgramFolder) {
