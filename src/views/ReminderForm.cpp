@@ -7,8 +7,10 @@
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
 
+#include <QAbstractTableModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -16,7 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace mirvalo {
 
@@ -58,21 +60,18 @@ class ReminderRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if ((option.state & QStyle::State_Selected) == 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
         QStyleOptionViewItem opt(option);
-        const bool selected = (opt.state & QStyle::State_Selected) != 0;
         opt.state &= ~QStyle::State_Selected;
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.canConvert<QBrush>()) {
-            painter->fillRect(opt.rect, background.value<QBrush>());
-        }
         QStyledItemDelegate::paint(painter, opt, index);
-        if (selected) {
-            painter->save();
-            painter->setPen(QPen(QColor(0, 0, 128), 2));
-            painter->drawLine(opt.rect.topLeft() + QPoint(0, 1), opt.rect.topRight() + QPoint(0, 1));
-            painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
-            painter->restore();
-        }
+        painter->save();
+        painter->setPen(QPen(QColor(0, 0, 128), 2));
+        painter->drawLine(opt.rect.topLeft() + QPoint(0, 1), opt.rect.topRight() + QPoint(0, 1));
+        painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
+        painter->restore();
     }
 };
 
@@ -86,10 +85,83 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 
 } // namespace
 
-QIcon TReminderForm::ImageListIcon(int index) {
+// The rows over the window's entries. Texts are made when a row is first shown,
+// so a long list costs nothing for the rows nobody scrolls to.
+class ReminderRowModel : public QAbstractTableModel {
+public:
+    ReminderRowModel(QObject* parent, const TKalRecList& entries, int mode, std::string password)
+        : QAbstractTableModel(parent), entries_(entries), mode_(mode), password_(std::move(password)) {}
+
+    void Reset() {
+        beginResetModel();
+        texts_.assign(static_cast<std::size_t>(entries_.Count()), QStringList());
+        endResetModel();
+    }
+    void RowChanged(int row) {
+        texts_[static_cast<std::size_t>(row)].clear();
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+    const QStringList& Texts(int row) const {
+        QStringList& t = texts_[static_cast<std::size_t>(row)];
+        if (t.isEmpty()) {
+            t = ReminderRowTexts(entries_[row], password_);
+        }
+        return t;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 8; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) {
+            return {};
+        }
+        const TKalRec& rec = entries_[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            return Texts(index.row()).value(index.column());
+        case Qt::BackgroundRole:
+            return QBrush(ToColor(ReminderRowColour(rec.DaysAway, mode_)));
+        case Qt::ForegroundRole:
+            return QBrush(Qt::black);
+        case Qt::DecorationRole:
+            if (index.column() == 0) {
+                const int image = ReminderStateImage(rec.DaysAway, mode_);
+                if (image >= 0) {
+                    return TReminderForm::ImageListIcon(image);
+                }
+            }
+            return {};
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= 8) {
+            return {};
+        }
+        if (role == Qt::DisplayRole) {
+            return QString::fromUtf8(kColumns[section].caption);
+        }
+        if (role == Qt::TextAlignmentRole) {
+            return QVariant::fromValue(section == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        }
+        return {};
+    }
+
+private:
+    const TKalRecList& entries_;
+    int mode_;
+    std::string password_;
+    mutable std::vector<QStringList> texts_;
+};
+
+namespace {
+
+QIcon DrawImage(int i) {
     static const TRgb colours[] = {{255, 100, 100}, {255, 255, 0}, {50, 255, 50}};
     static const char* marks[] = {"\u2039", "!", "\u203A"};
-    const int i = std::clamp(index, 0, 2);
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -103,6 +175,14 @@ QIcon TReminderForm::ImageListIcon(int index) {
     return QIcon(pm);
 }
 
+} // namespace
+
+QIcon TReminderForm::ImageListIcon(int index) {
+    // Drawn once: a long list would otherwise paint a picture per row.
+    static const QIcon images[] = {DrawImage(0), DrawImage(1), DrawImage(2)};
+    return images[std::clamp(index, 0, 2)];
+}
+
 TReminderForm::TReminderForm(TMainForm* owner, int mode)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       owner_(owner), mode_(mode == kReminderOverdue ? kReminderOverdue : kReminderDue) {
@@ -111,13 +191,16 @@ TReminderForm::TReminderForm(TMainForm* owner, int mode)
     setModal(true);
     setFont(FormFont());
 
-    listView_ = new QTableWidget(0, 8, this);
+    model_ = new ReminderRowModel(this, entries_, mode_, owner_->ActivePassword());
+    listView_ = new QTableView(this);
+    listView_->setModel(model_);
     listView_->setObjectName(QStringLiteral("ListView"));
     listView_->setGeometry(8, kListTop, kClientWidth - 16, kListHeight);
     listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     listView_->setSelectionMode(QAbstractItemView::SingleSelection);
     listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView_->setShowGrid(true);
+    listView_->setWordWrap(false); // one line per row, as in a report list
     listView_->verticalHeader()->hide();
     listView_->verticalHeader()->setDefaultSectionSize(20);
     listView_->horizontalHeader()->setSectionsClickable(false);
@@ -125,18 +208,18 @@ TReminderForm::TReminderForm(TMainForm* owner, int mode)
     listView_->setItemDelegate(new ReminderRowDelegate(listView_));
     listView_->setIconSize(QSize(16, 16));
     for (int c = 0; c < 8; ++c) {
-        auto* header = new QTableWidgetItem(QString::fromUtf8(kColumns[c].caption));
-        header->setTextAlignment(c == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-        listView_->setHorizontalHeaderItem(c, header);
         listView_->setColumnWidth(c, kColumns[c].width);
     }
-    connect(listView_, &QTableWidget::itemSelectionChanged, this, &TReminderForm::ListViewSelectItem);
+    connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TReminderForm::ListViewSelectItem);
 
     labelTermin_ = new QLabel(this);
     labelTermin_->setObjectName(QStringLiteral("LabelTermin"));
     labelTermin_->setTextFormat(Qt::PlainText); // record texts can look like markup
     labelTermin_->setFont(MakeFont(QStringLiteral("MS Sans Serif"), 19));
-    labelTermin_->setStyleSheet(QStringLiteral("color: rgb(0, 0, 128);"));
+    QPalette navy = labelTermin_->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    labelTermin_->setPalette(navy);
     labelTermin_->setGeometry(8, kLabelTop, kClientWidth - 16, kLabelHeight);
 
     bitBtnClose_ = MakeButton(this, QStringLiteral("BitBtnClose"), QStringLiteral("(S)chließen"), 8, 110);
@@ -151,12 +234,6 @@ TReminderForm::TReminderForm(TMainForm* owner, int mode)
     connect(bitBtnLoeschen_, &QPushButton::clicked, this, &TReminderForm::BitBtnLoeschenClick);
     connect(bitBtnAktiv_, &QPushButton::clicked, this, &TReminderForm::BitBtnAktivClick);
     connect(bitBtnQuittieren_, &QPushButton::clicked, this, &TReminderForm::BitBtnQuittierenClick);
-
-    memo_ = new QPlainTextEdit(this);
-    memo_->setObjectName(QStringLiteral("Memo"));
-    memo_->setReadOnly(true);
-    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo_->setGeometry(8, kMemoTop, kClientWidth - 16, kMemoHeight);
 
     // The window sees every key first, whichever control has the focus.
     for (QWidget* w : findChildren<QWidget*>()) {
@@ -220,11 +297,7 @@ void TReminderForm::FormShow() {
     {
         const BusyCursor busy;
         SelectReminderEntries(db, mode_, entries_);
-        listView_->setRowCount(0);
-        rowImages_.clear();
-        for (const TKalRec& rec : entries_) {
-            AppendRow(rec);
-        }
+        model_->Reset();
     }
     if (entries_.Count() > 0) {
         listView_->setFocus();
@@ -235,36 +308,21 @@ void TReminderForm::FormShow() {
     }
 }
 
-void TReminderForm::AppendRow(const TKalRec& rec) {
-    const int row = listView_->rowCount();
-    listView_->insertRow(row);
-    const QStringList texts = ReminderRowTexts(rec, owner_->ActivePassword());
-    const QBrush brush(ToColor(ReminderRowColour(rec.DaysAway, mode_)));
-    for (int c = 0; c < texts.size(); ++c) {
-        auto* item = new QTableWidgetItem(texts[c]);
-        item->setBackground(brush);
-        item->setForeground(QBrush(Qt::black));
-        listView_->setItem(row, c, item);
-    }
-    const int image = ReminderStateImage(rec.DaysAway, mode_);
-    if (image >= 0) {
-        listView_->item(row, 0)->setIcon(ImageListIcon(image));
-    }
-    rowImages_.push_back(image);
-}
-
 TRgb TReminderForm::RowColour(int row) const {
-    const QColor c = listView_->item(row, 0)->background().color();
-    return {c.red(), c.green(), c.blue()};
+    return ReminderRowColour(entries_[row].DaysAway, mode_);
 }
 
 int TReminderForm::RowStateImage(int row) const {
-    return rowImages_.at(static_cast<std::size_t>(row));
+    return ReminderStateImage(entries_[row].DaysAway, mode_);
+}
+
+QString TReminderForm::CellText(int row, int column) const {
+    return model_->Texts(row).value(column);
 }
 
 int TReminderForm::SelectedRow() const {
-    const QList<QTableWidgetItem*> items = listView_->selectedItems();
-    return items.isEmpty() ? -1 : items.first()->row();
+    const QModelIndexList rows = listView_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void TReminderForm::ListViewSelectItem() {
@@ -278,9 +336,25 @@ void TReminderForm::ListViewSelectItem() {
     FillDetails();
 }
 
+QPlainTextEdit* TReminderForm::Memo() {
+    // Made when first needed: most reminders are closed without a look at a row.
+    if (memo_ == nullptr) {
+        memo_ = new QPlainTextEdit(this);
+        memo_->setObjectName(QStringLiteral("Memo"));
+        memo_->setReadOnly(true);
+        memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo_->setGeometry(8, kMemoTop, kClientWidth - 16, kMemoHeight);
+        memo_->installEventFilter(this);
+        memo_->viewport()->installEventFilter(this);
+        memo_->show();
+    }
+    return memo_;
+}
+
 void TReminderForm::FillDetails() {
-    memo_->clear();
-    memo_->setPlainText(ReminderDetails(owner_->DataBase(), currentRec_, showMore_, owner_->ActivePassword()));
+    QPlainTextEdit* memo = Memo();
+    memo->clear();
+    memo->setPlainText(ReminderDetails(owner_->DataBase(), currentRec_, showMore_, owner_->ActivePassword()));
 }
 
 void TReminderForm::BitBtnMehrClick() {
@@ -313,7 +387,7 @@ void TReminderForm::SetReminderState(char newState) {
     }
     currentRec_ = rec;
     entries_.Put(row, rec);
-    listView_->item(row, 3)->setText(QString(QChar::fromLatin1(newState)));
+    model_->RowChanged(row);
     owner_->NotifyListWindows(this, rec);
     owner_->RefreshCalendars();
 }

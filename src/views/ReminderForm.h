@@ -12,11 +12,12 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace mirvalo {
 
 class TMainForm;
+class ReminderRowModel;
 
 class TReminderForm : public QDialog {
     Q_OBJECT
@@ -40,9 +41,11 @@ public:
     bool ShowMore() const { return showMore_; }
     const TKalRecList& Entries() const { return entries_; }
     const TKalRec& CurrentRec() const { return currentRec_; }
-    QTableWidget* ListView() const { return listView_; }
+    QTableView* ListView() const { return listView_; }
+    // The text the table shows in a cell.
+    QString CellText(int row, int column) const;
     QLabel* LabelTermin() const { return labelTermin_; }
-    QPlainTextEdit* Memo() const { return memo_; }
+    QPlainTextEdit* Memo();
     TRgb RowColour(int row) const;
     int RowStateImage(int row) const;
     // The pictures: 0 yesterday / overdue, 1 today (also the window icon), 2 tomorrow.
@@ -56,7 +59,6 @@ protected:
 private:
     void SetReminderState(char newState);
     void FillDetails();
-    void AppendRow(const TKalRec& rec);
     int SelectedRow() const;
 
     TMainForm* owner_;
@@ -65,9 +67,9 @@ private:
     bool shown_ = false;
     TKalRecList entries_;
     TKalRec currentRec_;
-    std::vector<int> rowImages_;
 
-    QTableWidget* listView_ = nullptr;
+    ReminderRowModel* model_ = nullptr;
+    QTableView* listView_ = nullptr;
     QLabel* labelTermin_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
     QPushButton* bitBtnClose_ = nullptr;

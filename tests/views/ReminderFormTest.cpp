@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace mirvalo;
@@ -64,7 +64,7 @@ protected:
         EXPECT_TRUE(main->DataBase().ReadTermin(r));
         return r;
     }
-    QString Cell(TReminderForm& f, int row, int col) { return f.ListView()->item(row, col)->text(); }
+    QString Cell(TReminderForm& f, int row, int col) { return f.CellText(row, col); }
 
     std::unique_ptr<TMainForm> main;
     RecordingList* list = nullptr;
@@ -83,7 +83,7 @@ TEST_F(ReminderFormTest, RowsColoursLabelAndKeys) {
     TReminderForm f(main.get(), kReminderDue);
     f.FormShow();
     EXPECT_EQ(f.windowTitle(), "REMINDER");
-    ASSERT_EQ(f.ListView()->rowCount(), 4);
+    ASSERT_EQ(f.ListView()->model()->rowCount(), 4);
     EXPECT_EQ(Cell(f, 0, 2), "Bank <i>PIN</i>");
     EXPECT_EQ(f.RowColour(0), (TRgb{255, 0, 0}));
     EXPECT_EQ(f.RowStateImage(0), -1);
@@ -103,7 +103,7 @@ TEST_F(ReminderFormTest, RowsColoursLabelAndKeys) {
     EXPECT_TRUE(Find<QPushButton>(&f, "BitBtnLoeschen")->isEnabled());
     QTest::keyClick(f.ListView(), Qt::Key_L);
     EXPECT_EQ(Cell(f, 3, 3), "L");
-    EXPECT_EQ(f.ListView()->rowCount(), 4);
+    EXPECT_EQ(f.ListView()->model()->rowCount(), 4);
     const TKalRec t = Stored(tomorrow);
     EXPECT_EQ(t.State, 'L');
     EXPECT_EQ(t.AckDate, "15.12.2026 09:00");
@@ -130,7 +130,7 @@ TEST_F(ReminderFormTest, RowsColoursLabelAndKeys) {
     EXPECT_EQ(Stored(monthly).State, 'A');
     // Every character is the window's: none reaches the table's search.
     EXPECT_TRUE(f.FormKeyPress(u'x'));
-    EXPECT_EQ(f.ListView()->currentRow(), 2);
+    EXPECT_EQ(f.ListView()->currentIndex().row(), 2);
 }
 
 TEST_F(ReminderFormTest, AFailedWriteKeepsTheRowAndTellsTheUser) {
@@ -166,7 +166,7 @@ TEST_F(ReminderFormTest, NothingDueAndTheOverdueMode) {
     TReminderForm f(main.get(), kReminderOverdue);
     f.FormShow();
     EXPECT_EQ(f.windowTitle(), "Längst überfällige Termine (schon außerhalb des Erinnerungszeitraumes)");
-    ASSERT_EQ(f.ListView()->rowCount(), 1);
+    ASSERT_EQ(f.ListView()->model()->rowCount(), 1);
     EXPECT_EQ(f.RowColour(0), (TRgb{255, 255, 255}));
     EXPECT_EQ(f.RowStateImage(0), 0);
 }
@@ -209,7 +209,7 @@ TEST_F(ReminderFormTest, SpecialDaysAreCreatedAndPassedToTheListWindows) {
     ASSERT_EQ(list->seen.size(), 1u);
     EXPECT_EQ(list->seen[0].Text, "Valentinstag");
     EXPECT_EQ(list->seen[0].Owner, "SYSTEM");
-    ASSERT_EQ(f.ListView()->rowCount(), 1);
+    ASSERT_EQ(f.ListView()->model()->rowCount(), 1);
     EXPECT_EQ(Cell(f, 0, 7), "SYSTEM");
     ASSERT_TRUE(cal);
     EXPECT_NE(cal->DayMarks().Get(14, 2), 0); // the calendar has reloaded its year
