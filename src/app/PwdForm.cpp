@@ -9,9 +9,11 @@
 #include "ui/Fonts.h"
 #include "ui/RecordEdit.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace mirvalo {
 
@@ -55,6 +57,14 @@ TPWDForm::TPWDForm(QWidget* parent)
     connect(bitBtnOK_, &QPushButton::clicked, this, &TPWDForm::BitBtnOKClick);
     connect(bitBtnKeinPwd_, &QPushButton::clicked, this, &TPWDForm::BitBtnKeinPwdClick);
     setFixedSize(232, 112);
+}
+
+void TPWDForm::showEvent(QShowEvent* event) {
+    // In the middle of the desktop, also when the main window is hidden (/reminder).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::showEvent(event);
 }
 
 void TPWDForm::Prepare(int mode) {

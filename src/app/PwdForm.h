@@ -37,6 +37,9 @@ public:
     static std::string ChangePassword(TMainForm& main, TPWDForm& form, const std::string& oldPassword,
                                       const std::string& newPassword);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     int mode_ = 0;
     std::string entered_;
