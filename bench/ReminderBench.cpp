@@ -1,4 +1,4 @@
-// The reminder at start over 100,000 appointments: from the start timer's tick to
+// The reminder at start over 100,000 (and 999,999) appointments: from the start timer's tick to
 // the window shown (special days, the reminder selection, the rows), next to the
 // reminder selection alone. Works on a copy, since the selection may re-activate
 // acknowledged appointments. Runs offscreen.
@@ -19,8 +19,6 @@ namespace {
 using namespace mirvalo;
 using namespace mirvalo::bench;
 
-constexpr int kAppointments = 100000;
-
 void EnsureApp() {
     static int argc = 1;
     static char name[] = "mirvalo_bench";
@@ -31,13 +29,13 @@ void EnsureApp() {
     }
 }
 
-std::string WorkingFolder() {
-    const std::string& kal = OpenWorkingCopy(kAppointments).KalFileName();
+std::string WorkingFolder(int appointments) {
+    const std::string& kal = OpenWorkingCopy(appointments).KalFileName();
     return kal.substr(0, kal.find_last_of('/') + 1);
 }
 
 void BM_ReminderSelection(benchmark::State& state) {
-    TDataBase& db = OpenWorkingCopy(kAppointments);
+    TDataBase& db = OpenWorkingCopy(static_cast<int>(state.range(0)));
     Clock::Fix(QDateTime(QDate(2026, 5, 10), QTime(10, 0)));
     MeasureAgainstFloor(state, {db.KalFileName()}, [&] {
         TKalRec t = TKalRec::Template();
@@ -46,11 +44,11 @@ void BM_ReminderSelection(benchmark::State& state) {
     });
     Clock::Release();
 }
-BENCHMARK(BM_ReminderSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReminderSelection)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
 
 void BM_ReminderWindowShown(benchmark::State& state) {
     EnsureApp();
-    const std::string dbDir = WorkingFolder();
+    const std::string dbDir = WorkingFolder(static_cast<int>(state.range(0)));
     QTemporaryDir home;
     qputenv("MIRVALO_HOME", home.path().toUtf8());
     ResetProgramFolder();
@@ -59,7 +57,7 @@ void BM_ReminderWindowShown(benchmark::State& state) {
         ini.BeginUpdate();
         ini.WriteString(QStringLiteral("Defaults"), QStringLiteral("db_path"), QString::fromStdString(dbDir));
         ini.WriteBool(QStringLiteral("Defaults"), QStringLiteral("start_kalender"), false);
-        ini.WriteBool(QStringLiteral("BesondReminder"), QStringLiteral("besondremind"), state.range(0) != 0);
+        ini.WriteBool(QStringLiteral("BesondReminder"), QStringLiteral("besondremind"), state.range(1) != 0);
         ini.EndUpdate();
     }
     Clock::Fix(QDateTime(QDate(2026, 5, 10), QTime(10, 0)));

@@ -410,6 +410,15 @@ void TReminderForm::BitBtnCloseClick() {
 }
 
 bool TReminderForm::FormKeyPress(QChar key) {
+    // A state key does what its button does, and beeps while the button is off.
+    const auto press = [this](QPushButton* button) {
+        if (button->isEnabled()) {
+            button->click();
+        } else {
+            Beep(this);
+        }
+        return true;
+    };
     switch (key.unicode()) {
     case 0x1B: // Escape
     case u'S':
@@ -418,28 +427,13 @@ bool TReminderForm::FormKeyPress(QChar key) {
         return true;
     case u'A':
     case u'a':
-        if (bitBtnAktiv_->isEnabled()) {
-            BitBtnAktivClick();
-        } else {
-            Beep(this);
-        }
-        return true;
+        return press(bitBtnAktiv_);
     case u'Q':
     case u'q':
-        if (bitBtnQuittieren_->isEnabled()) {
-            BitBtnQuittierenClick();
-        } else {
-            Beep(this);
-        }
-        return true;
+        return press(bitBtnQuittieren_);
     case u'L':
     case u'l':
-        if (bitBtnLoeschen_->isEnabled()) {
-            BitBtnLoeschenClick();
-        } else {
-            Beep(this);
-        }
-        return true;
+        return press(bitBtnLoeschen_);
     case u'M':
     case u'm':
         BitBtnMehrClick();
