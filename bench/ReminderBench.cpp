@@ -76,6 +76,11 @@ void BM_ReminderWindowShown(benchmark::State& state) {
     qunsetenv("MIRVALO_HOME");
     ResetProgramFolder();
 }
-BENCHMARK(BM_ReminderWindowShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: the number of appointments; the special-day reminder off (0) or on (1).
+BENCHMARK(BM_ReminderWindowShown)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({999999, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -144,7 +144,11 @@ std::string TPWDForm::ChangePassword(TMainForm& main, TPWDForm& form, const std:
         main.CloseListWindows();
         main.RefreshCalendars();
         if (!result.Ok()) {
-            Dialogs::Message(QStringLiteral("Fehler"), result.error, DialogIcon::Error, Dialogs::OkButton(), mrOk);
+            QString text = result.error;
+            if (result.changed == 0) {
+                text += QStringLiteral("\nDie Termine bleiben mit dem alten Passwort verschlüsselt.");
+            }
+            Dialogs::Message(QStringLiteral("Fehler"), text, DialogIcon::Error, Dialogs::OkButton(), mrOk);
         }
     }
     return newPassword;

@@ -267,30 +267,28 @@ void TReminderForm::FormShow() {
 
     TDataBase& db = owner_->DataBase();
     const TProgramSettings& s = owner_->Settings();
-    if (mode_ == kReminderDue) {
-        SpecialDayOutcome outcome;
-        {
-            const BusyCursor busy;
-            outcome =
-                RemindSpecialDays(db, Clock::Today(), {s.besondremind, s.besond_remind_vor, s.besond_remind_nach});
-        }
-        for (const TKalRec& rec : outcome.created) {
-            owner_->NotifyListWindows(this, rec);
-        }
-        for (const TKalRec& rec : outcome.retired) {
-            owner_->NotifyListWindows(this, rec);
-        }
-        if (outcome.Changed()) {
-            owner_->RefreshCalendars();
-        }
-        if (outcome.failed > 0) {
-            Dialogs::Message(QStringLiteral("Fehler"),
-                             QStringLiteral("%1 quittierte Termine für besondere Tage konnten nicht als gelöscht "
-                                            "markiert werden.")
-                                 .arg(outcome.failed),
-                             DialogIcon::Error, Dialogs::OkButton(), mrOk);
-        }
-    } else {
+    SpecialDayOutcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = RemindSpecialDays(db, Clock::Today(), {s.besondremind, s.besond_remind_vor, s.besond_remind_nach});
+    }
+    for (const TKalRec& rec : outcome.created) {
+        owner_->NotifyListWindows(this, rec);
+    }
+    for (const TKalRec& rec : outcome.retired) {
+        owner_->NotifyListWindows(this, rec);
+    }
+    if (outcome.Changed()) {
+        owner_->RefreshCalendars();
+    }
+    if (outcome.failed > 0) {
+        Dialogs::Message(QStringLiteral("Fehler"),
+                         QStringLiteral("%1 quittierte Termine für besondere Tage konnten nicht als gelöscht "
+                                        "markiert werden.")
+                             .arg(outcome.failed),
+                         DialogIcon::Error, Dialogs::OkButton(), mrOk);
+    }
+    if (mode_ == kReminderOverdue) {
         setWindowTitle(kOverdueCaption);
     }
 
