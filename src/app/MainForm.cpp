@@ -68,6 +68,11 @@ TMainForm::~TMainForm() {
     for (TKalendForm* w : calendars) {
         delete w;
     }
+    // Calendars closed a moment ago wait for their deferred deletion, no longer
+    // registered: they go now too, not from QWidget's destructor.
+    for (TKalendForm* w : findChildren<TKalendForm*>(Qt::FindDirectChildrenOnly)) {
+        delete w;
+    }
     const QList<IAppointmentListWindow*> lists = listWindows_;
     for (IAppointmentListWindow* w : lists) {
         delete w->Window();

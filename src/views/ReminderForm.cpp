@@ -242,7 +242,10 @@ TReminderForm::TReminderForm(TMainForm* owner, int mode)
     setFixedSize(kClientWidth, kMemoTop + kMemoHeight + 10);
 }
 
-TReminderForm::~TReminderForm() = default;
+TReminderForm::~TReminderForm() {
+    // The model reads the entries, which go before the child widgets do.
+    delete listView_;
+}
 
 void TReminderForm::showEvent(QShowEvent* event) {
     if (!shown_) {
