@@ -1,15 +1,21 @@
 #include "app/MainForm.h"
 
+#include "app/DbWaitForm.h"
+#include "app/Startup.h"
+
 #include "calendar/KalendForm.h"
 #include "dates/Helper.h"
 #include "dates/Holidays.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/DateFormat.h"
+#include "platform/FileError.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/Timing.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/WindowPlace.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -48,7 +54,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     WireDbCommands();
     BuildStatusBar();
     RegisterEditingWindows();
-    FormCreate();
+    WireStartMenus();
+    try {
+        FormCreate();
+    } catch (const FileError& e) {
+        // An unreadable settings file, a database folder that cannot be written:
+        // the user learns why, and the program ends without writing anything.
+        StartFailed(QStringLiteral("Mirvalo kann nicht starten:\n") + QString::fromStdString(e.GermanMessage()));
+    }
 }
 
 TMainForm::~TMainForm() {
@@ -56,6 +69,11 @@ TMainForm::~TMainForm() {
     // they unregister themselves, which must not reach a half-destroyed object.
     const QList<TKalendForm*> calendars = calendarWindows_;
     for (TKalendForm* w : calendars) {
+        delete w;
+    }
+    // Calendars closed a moment ago wait for their deferred deletion, no longer
+    // registered: they go now too, not from QWidget's destructor.
+    for (TKalendForm* w : findChildren<TKalendForm*>(Qt::FindDirectChildrenOnly)) {
         delete w;
     }
     const QList<IAppointmentListWindow*> lists = listWindows_;
@@ -68,7 +86,7 @@ TMainForm::~TMainForm() {
     calendarWindows_.clear();
     listWindows_.clear();
     // FormDestroy: the database is closed unless the connect failed.
-    if (!connectFailed_) {
+    if (!connectFailed_ && db_) {
         db_->Close();
     }
     db_.reset();
@@ -83,7 +101,10 @@ void TMainForm::BuildStatusBar() {
     statusLeft_->setFixedWidth(350);
     statusRight_ = new QLabel(this);
     statusRight_->setObjectName(QStringLiteral("StatusPanelDb"));
-    statusRight_->setMinimumWidth(250);
+    // 250 pixels wide when there is room; on a narrow window it gives way rather
+    // than lie under the date panel.
+    statusRight_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusRight_->setMinimumWidth(1);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(statusLeft_);
     statusBar()->addWidget(statusRight_, 1);
@@ -97,6 +118,9 @@ void TMainForm::FormCreate() {
         settings_ = ReadStartSettings(ini);
     }
     dbPath_ = settings_.DbPath;
+    if (QString::fromStdString(dbPath_).trimmed().isEmpty()) {
+        dbPath_ = StartDatabaseFolder(dbPath_); // never the root of the file system
+    }
     statusRight_->setText(QStringLiteral(" DB-Pfad: %1").arg(QString::fromStdString(dbPath_)));
     const QDate today = Clock::Today();
     startMonth_ = today.month();
@@ -105,12 +129,8 @@ void TMainForm::FormCreate() {
     dbPath_ = IncludeTrailingSeparator(dbPath_);
     db_ = std::make_unique<TDataBase>();
     db_->SetDirectory(dbPath_);
-    if (!db_->Open(60000)) {
-        Dialogs::Message(QStringLiteral("Starten von Mirvalo"),
-                         QStringLiteral("Leider klappt der Datenbank-Connect nicht!"), DialogIcon::Error,
-                         {{QStringLiteral("Abbruch"), mrAbort}}, mrAbort);
-        connectFailed_ = true;
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    if (!OpenWithWaitWindow(*db_, 60000)) {
+        StartFailed(QStringLiteral("Leider klappt der Datenbank-Connect nicht!"));
         return;
     }
     connectFailed_ = false;
@@ -124,7 +144,7 @@ void TMainForm::PlaceWindow() {
     // cannot be resized vertically.
     const int height =
         menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + statusBar()->sizeHint().height();
-    move(-8, 0);
+    move(0, 0); // the frame's width is known once shown (FormShow)
     resize(settings_.mainwidth, height);
     setMinimumHeight(height);
     setMaximumHeight(height);
@@ -142,9 +162,16 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
+    if (const int left = ScreenEdgeLeft(this); left != x() && !isMaximized()) {
+        move(left, y());
+    }
+    StartPasswordCheck();
     statusLeft_->setText(DateLine(Clock::Today()));
     if (settings_.start_kalender) {
         OpenCalendar(startMonth_, startYear_, x(), 120, settings_.month_count_start);
+    }
+    if (settings_.start_reminder) {
+        startReminderTimer_->start(Timing::Get().startReminderMs);
     }
 }
 
@@ -205,10 +232,14 @@ int RunProgram(TApplication& app) {
         delete form;
         return 1;
     }
+    if (IsReminderSwitch(app.arguments().mid(1))) {
+        const int rc = form->RunReminderMode();
+        delete form;
+        return rc;
+    }
     form->show();
     const int rc = TApplication::exec();
     delete form;
-    (void)app;
     return rc;
 }
 

@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 namespace mirvalo {
@@ -25,6 +26,7 @@ class TApplication;
 class TKalendForm;
 class TListForm;
 class TTextSuchForm;
+class TPWDForm;
 
 // What the registry needs of an appointment list window.
 class IAppointmentListWindow {
@@ -103,6 +105,17 @@ public:
     // Creates a month calendar window.
     TKalendForm* OpenCalendar(int month, int year, int left, int top, int count);
 
+    // ---- start, password, reminder (MainFormStart.cpp) ----
+    // The password dialog, made once and reused.
+    TPWDForm& PwdForm();
+    // Asks for the stored password, up to three times, and makes it active when
+    // entered correctly; without a stored password nothing is asked.
+    void StartPasswordCheck();
+    // The run with "/reminder": password check and reminder, the main window
+    // never shown and nothing written to the settings. Returns the exit code.
+    int RunReminderMode();
+    QTimer* StartReminderTimer() const { return startReminderTimer_; }
+
 public slots:
     void MenuProgrammendeClick();
     void MenuOpenKalenderClick();
@@ -127,6 +140,13 @@ public slots:
     void MenuReorganisierenClick();
     void MenuItemSaveNotesClick();
     void MenuSaveSettingsClick();
+    void MenuStartReminderClick();
+    void MenuOverClick();
+    void MenuDatenbankClick();
+    void MenuSucheClick();
+    void MenuPWDeingebenClick();
+    void MenuPWDentfernenClick();
+    void StartReminderTimerTimer();
 
     // The status bar's date line: " Heute ist Dienstag, 15. Dezember 2026 " and
     // today's holidays in round brackets.
@@ -150,6 +170,9 @@ private:
     void CloseRecordWindows();
     void AfterRebuild();
     bool BackupTo(const std::vector<BackupItem>& items, const QString& what);
+    void WireStartMenus();
+    // Tells the user why the start cannot go on and lets the program end.
+    void StartFailed(const QString& text);
 
     std::unique_ptr<TDataBase> db_;
     TProgramSettings settings_;
@@ -164,6 +187,8 @@ private:
     QLabel* statusRight_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     TTextSuchForm* textSuchForm_ = nullptr;
+    TPWDForm* pwdForm_ = nullptr;
+    QTimer* startReminderTimer_ = nullptr;
 
     QList<TKalendForm*> calendarWindows_;
     QList<IAppointmentListWindow*> listWindows_;

@@ -108,6 +108,10 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuMyEncodedClick"), &TMainForm::MenuMyEncodedClick},
         {QStringLiteral("MenuReminderBearbeitenClick"), &TMainForm::MenuReminderBearbeitenClick},
         {QStringLiteral("MenuReminderOverBearbeitenClick"), &TMainForm::MenuReminderOverBearbeitenClick},
+        {QStringLiteral("MenuStartReminderClick"), &TMainForm::MenuStartReminderClick},
+        {QStringLiteral("MenuOverClick"), &TMainForm::MenuOverClick},
+        {QStringLiteral("MenuPWDeingebenClick"), &TMainForm::MenuPWDeingebenClick},
+        {QStringLiteral("MenuPWDentfernenClick"), &TMainForm::MenuPWDentfernenClick},
     };
     QMenu* menu = nullptr;
     for (const MenuEntry& e : kMenu) {
@@ -123,6 +127,7 @@ void TMainForm::BuildMenus() {
         }
         if (const auto slot = handlers.value(handler)) {
             connect(a, &QAction::triggered, this, slot);
+            a->setProperty("wired", true); // menus that enable items on opening keep unwired ones off
         } else {
             a->setEnabled(false);
         }

@@ -104,7 +104,9 @@ void TKalendPaintBox::dropEvent(QDropEvent* event) {
 }
 
 TKalendForm::TKalendForm(TMainForm* owner, int month, int year, int left, int top, int count)
-    : QMainWindow(owner, Qt::Window), owner_(owner), presetLeft_(left), presetTop_(top) {
+    : QMainWindow(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint),
+      owner_(owner), presetLeft_(left), presetTop_(top) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("KalendForm"));
     setProperty("Tag", 6);
@@ -224,14 +226,34 @@ void TKalendForm::showEvent(QShowEvent* event) {
     }
 }
 
+void TKalendForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (placePending_ && event->spontaneous()) {
+        WindowSystemPlaced();
+    }
+}
+
+void TKalendForm::WindowSystemPlaced() {
+    placePending_ = false;
+    move(x(), y() + 120);
+}
+
 void TKalendForm::FormShow() {
     if (owner_ != nullptr) {
         owner_->AddCalendarWindow(this);
     }
-    if (presetLeft_ != -99) {
-        move(presetLeft_, y());
+    if (presetLeft_ != -99 || presetTop_ != -99) {
+        move(presetLeft_ != -99 ? presetLeft_ : x(), presetTop_ != -99 ? presetTop_ : y() + 120);
+    } else {
+        // Moving now would fix the place before the window system has chosen one,
+        // and every new calendar would land on the same spot: wait for its choice.
+        placePending_ = true;
+        QTimer::singleShot(Timing::Get().placementWaitMs, this, [this] {
+            if (placePending_) {
+                WindowSystemPlaced();
+            }
+        });
     }
-    move(x(), presetTop_ != -99 ? presetTop_ : y() + 120);
     const int menuHeight = menuBar()->sizeHint().height();
     const int height = grid::kClientHeight + menuHeight;
     setMinimumHeight(height);
@@ -294,7 +316,7 @@ void TKalendForm::PaintBoxPaint(QPainter& p) {
     blinkX_ = 0;
     p.fillRect(paintBox_->rect(), kWhite);
     p.setPen(kBlack);
-    p.setFont(MakeFont(QStringLiteral("MS Sans Serif"), 11, true));
+    p.setFont(MakePointFont(QStringLiteral("MS Sans Serif"), 11, true));
     DrawText(p, 15, 30, QStringLiteral("Wo:"));
     const int year = view_.DisplayYear;
     for (int m = view_.FirstMonth; m < view_.FirstMonth + view_.MonthCount && m <= 12; ++m) {

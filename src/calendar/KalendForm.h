@@ -72,6 +72,11 @@ public:
     QLabel* StatusPanel() const { return statusPanel_; }
     QTimer* BlinkTimer() const { return blinkTimer_; }
 
+    // Without a preset top the window goes 120 pixels below the place the window
+    // system chose; true until that place is known.
+    bool PlacementPending() const { return placePending_; }
+    void WindowSystemPlaced();
+
     // Hit test at a point of the paint box; the strip beyond the shown months hits nothing.
     THitResult HitTest(int x, int y) const;
     const TCalendarView& View() const { return view_; }
@@ -100,6 +105,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -131,6 +137,7 @@ private:
     QRubberBand* band_ = nullptr;
     bool shown_ = false;
     bool resizeAttached_ = false;
+    bool placePending_ = false;
 
     TKalendPaintBox* paintBox_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;

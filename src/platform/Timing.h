@@ -13,6 +13,7 @@ struct Timing {
     int blinkMs = 200;
     int statisticsStartMs = 1000;
     int holidayUncheckMs = 100;
+    int placementWaitMs = 300; // longest wait for the window system to place a new window
 
     static Timing& Get();
     static void Reset();

@@ -62,6 +62,9 @@ bool TDataBase::Open(int timeoutMs) {
         if (Clock::TickCount() - start > timeoutMs) {
             return false;
         }
+        if (OnWaitForDirectory && !OnWaitForDirectory(dir)) {
+            return false;
+        }
         Clock::Sleep(timing.directoryPollMs);
     }
     Clock::Sleep(timing.openPauseMs);

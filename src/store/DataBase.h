@@ -33,6 +33,9 @@ public:
     // Waits up to timeoutMs for the directory, creates missing files with their
     // headers and opens the three data files. True when all three are open.
     bool Open(int timeoutMs);
+    // Called while Open waits for a missing directory, before each pause, with the
+    // directory's path; returning false gives the wait up (Open then fails).
+    std::function<bool(const std::string& directory)> OnWaitForDirectory;
     void Close();
     bool IsOpen() const;
 

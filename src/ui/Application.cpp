@@ -12,7 +12,7 @@ namespace mirvalo {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Mirvalo"));
-    setApplicationDisplayName(QStringLiteral("Mirvalo"));
+    // No display name: the window system would append it to every caption.
     InstallGermanTranslations(*this);
     InstallFontSubstitutions();
     setFont(FormFont());

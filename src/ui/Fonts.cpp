@@ -26,6 +26,12 @@ QFont MakeFont(const QString& windowsFamily, int pixelSize, bool bold) {
     return f;
 }
 
+QFont MakePointFont(const QString& windowsFamily, int pointSize, bool bold) {
+    QFont f = MakeFont(windowsFamily, 12, bold);
+    f.setPointSize(pointSize);
+    return f;
+}
+
 QFont FormFont() {
     return MakeFont(QStringLiteral("MS Sans Serif"), 11);
 }

@@ -10,6 +10,9 @@ namespace mirvalo {
 // The installed family that stands in for a Windows family name.
 QString MapFontFamily(const QString& windowsFamily);
 QFont MakeFont(const QString& windowsFamily, int pixelSize, bool bold = false);
+// The same in points, which grow with the screen's resolution (11 points are about
+// 15 pixels at 96 dpi).
+QFont MakePointFont(const QString& windowsFamily, int pointSize, bool bold = false);
 // The windows' font: "MS Sans Serif", 11 pixels.
 QFont FormFont();
 // Registers the substitutions with Qt, so a font stored by name maps too.

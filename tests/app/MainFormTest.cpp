@@ -18,7 +18,7 @@ TEST_F(MainFormStart, FirstStartWithoutSettingsUsesTheProgramFolderAndWritesGeom
         EXPECT_EQ(form.DbPath(), home.Path());
         EXPECT_EQ(form.StatusDbPanel()->text().toStdString(), " DB-Pfad: " + home.Path());
         EXPECT_EQ(form.width(), 1000);
-        EXPECT_EQ(form.pos(), QPoint(-8, 0));
+        EXPECT_EQ(form.pos(), QPoint(0, 0)); // -8 only under a frame 8 pixels wide
         EXPECT_EQ(form.minimumHeight(), form.maximumHeight());
         EXPECT_EQ(form.StartMonth(), 12);
         EXPECT_EQ(form.StartYear(), 2026);

@@ -7,9 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -175,7 +175,7 @@ TEST_F(RegistryTest, MenusAndToolBarAreComplete) {
              Item{"MenuProgInfoClick", "dieses &Programm", {}, true},
              Item{"MenuNeuerTerminClick", "neuer Termin...", QKeySequence("Ctrl+N"), true},
              Item{"MenuZeichenkettenClick", "&Text / Memo...", QKeySequence("Ctrl+T"), true},
-             Item{"MenuStartReminderClick", "REMINDER-Termine zeigen", QKeySequence("Ctrl+R"), false},
+             Item{"MenuStartReminderClick", "REMINDER-Termine zeigen", QKeySequence("Ctrl+R"), true},
              Item{"MenuMyEncodedClick", "Eigene &Verschlüsselte Termine", {}, false},
          }) {
         QAction* a = main->MenuItem(i.handler);
