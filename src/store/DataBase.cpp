@@ -306,6 +306,29 @@ void TDataBase::UpdateChain(std::int32_t oldMemoId, std::int32_t& memoId, char s
     }
 }
 
+std::unordered_map<std::int32_t, std::string> TDataBase::ReadMemos(const std::vector<std::int32_t>& memoIds) {
+    RequireOpen(memoFile_);
+    std::unordered_map<std::int32_t, std::string> out;
+    memoIndex_.Reset();
+    bool any = false;
+    for (const std::int32_t id : memoIds) {
+        if (id > 0) {
+            memoIndex_.Want(id);
+            any = true;
+        }
+    }
+    if (!any) {
+        return out;
+    }
+    memoIndex_.Load(memoFile_, scanBuffer_);
+    for (const std::int32_t id : memoIds) {
+        if (id > 0) {
+            out.emplace(id, std::string(memoIndex_.Memo(id)));
+        }
+    }
+    return out;
+}
+
 std::string TDataBase::ReadMemo(std::int32_t memoId) {
     RequireOpen(memoFile_);
     std::string stored;

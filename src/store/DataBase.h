@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mirvalo {
@@ -54,6 +55,9 @@ public:
     bool UpdateTermin(TKalRec& rec);
     bool SetTerminState(const TKalRec& rec);
     std::string ReadMemo(std::int32_t memoId);
+    // The memos of many chains from one pass over memo.db (printing a long list
+    // would otherwise scan the file once per memo).
+    std::unordered_map<std::int32_t, std::string> ReadMemos(const std::vector<std::int32_t>& memoIds);
 
     void AddKontakt(TKontakteRec& rec);
 

@@ -7,7 +7,9 @@
 #include "platform/DateFormat.h"
 #include "store/Cipher.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 namespace mirvalo {
 
@@ -173,6 +175,27 @@ std::string BuildPrintText(const ListParams& params, const TKalRecList& rows, co
     }
     w.Line();
 
+    // Every memo of the list in one pass over memo.db.
+    std::unordered_map<std::int32_t, std::string> memos;
+    if (options.WithRemarks) {
+        std::vector<std::int32_t> ids;
+        for (const TKalRec& row : rows) {
+            if (row.RecNo > 0 && row.MemoId > 0) {
+                ids.push_back(row.MemoId);
+            }
+        }
+        memos = db.ReadMemos(ids);
+    }
+    // And every active contact in one pass over kontakte.db, when any is linked.
+    std::unordered_map<std::int32_t, TKontakteRec> contacts;
+    if (options.WithRemarks &&
+        std::any_of(rows.begin(), rows.end(), [](const TKalRec& row) { return row.KontId > 0; })) {
+        TKontakteRec all;
+        all.Name = "*";
+        for (const TKontakteRec& c : db.SelectKontakte(all)) {
+            contacts.emplace(c.KontId, c);
+        }
+    }
     int lastD = 0, lastM = 0, lastY = 0;
     for (const TKalRec& row : rows) {
         TKalRec r = row; // a record of its own: nothing of the previous one is kept
@@ -188,17 +211,16 @@ std::string BuildPrintText(const ListParams& params, const TKalRecList& rows, co
         TKontakteRec contact = EmptyContact();
         bool hasContact = false;
         if (options.WithRemarks) {
-            if (r.RecNo > 0) {
-                TKalRec stored;
-                stored.RecNo = r.RecNo;
-                if (db.ReadTermin(stored) && stored.KalId == r.KalId) {
-                    r.Memo = stored.Memo;
-                }
+            if (r.RecNo > 0 && r.MemoId > 0) {
+                r.Memo = memos[r.MemoId];
             }
             if (r.KontId > 0) {
-                hasContact = FindActiveContact(db, r.KontId, contact);
-                if (!hasContact) {
-                    r.KontId = 0;
+                const auto found = contacts.find(r.KontId);
+                hasContact = found != contacts.end();
+                if (hasContact) {
+                    contact = found->second;
+                } else {
+                    r.KontId = 0; // a contact that no longer exists prints nothing
                 }
             }
         }
