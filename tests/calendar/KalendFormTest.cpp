@@ -235,6 +235,19 @@ TEST_F(CalendarTest, FirstTickAfterOpeningDrawsWhiteOnJanuaryAndOtherMonths) {
     }
 }
 
+TEST_F(CalendarTest, NavigationStaysWithinTheYearsOneToNineThousandNineHundredNinetyNine) {
+    TKalendForm* last = main->OpenCalendar(12, 9999, -99, -99, 1);
+    last->MenuJahrPlus1Click();
+    last->MenuMonatPlus1Click();
+    EXPECT_EQ(last->DisplayYear(), 9999);
+    EXPECT_EQ(last->FirstMonth(), 12);
+    TKalendForm* first = main->OpenCalendar(1, 1, -99, -99, 1);
+    first->MenuMonatMinus1Click();
+    first->MenuJahrMinus1Click();
+    EXPECT_EQ(first->DisplayYear(), 1);
+    EXPECT_EQ(first->FirstMonth(), 1);
+}
+
 TEST_F(CalendarTest, KeysNavigateAndAreConsumed) {
     TKalendForm* cal = main->OpenCalendar(10, 2024, -99, -99, 3);
     QTest::keyClick(cal->PaintBox(), Qt::Key_Right);
