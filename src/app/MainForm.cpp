@@ -54,6 +54,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     WireDbCommands();
     BuildStatusBar();
     RegisterEditingWindows();
+    RegisterListWindows();
     WireStartMenus();
     try {
         FormCreate();

@@ -125,6 +125,7 @@ public slots:
     void MenuNeuerTerminClick();
     void MenuKontListClick();
     void MenuZeitspannenClick();
+    void MenuFeiertageClick();
     void MenuZeichenkettenClick();
     void MenuAllEncodedClick();
     void MenuMyEncodedClick();
@@ -163,6 +164,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void RegisterEditingWindows();
+    void RegisterListWindows();
     void PlaceWindow();
     void OnTerminChanged(const TKalRec& rec);
     void WireDbCommands();

@@ -103,6 +103,7 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuNeuerTerminClick"), &TMainForm::MenuNeuerTerminClick},
         {QStringLiteral("MenuKontListClick"), &TMainForm::MenuKontListClick},
         {QStringLiteral("MenuZeitspannenClick"), &TMainForm::MenuZeitspannenClick},
+        {QStringLiteral("MenuFeiertageClick"), &TMainForm::MenuFeiertageClick},
         {QStringLiteral("MenuZeichenkettenClick"), &TMainForm::MenuZeichenkettenClick},
         {QStringLiteral("MenuAllEncodedClick"), &TMainForm::MenuAllEncodedClick},
         {QStringLiteral("MenuMyEncodedClick"), &TMainForm::MenuMyEncodedClick},
