@@ -126,6 +126,7 @@ public slots:
     void MenuKontListClick();
     void MenuZeitspannenClick();
     void MenuFeiertageClick();
+    void MenuStatistikClick();
     void MenuZeichenkettenClick();
     void MenuAllEncodedClick();
     void MenuMyEncodedClick();

@@ -104,6 +104,7 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuKontListClick"), &TMainForm::MenuKontListClick},
         {QStringLiteral("MenuZeitspannenClick"), &TMainForm::MenuZeitspannenClick},
         {QStringLiteral("MenuFeiertageClick"), &TMainForm::MenuFeiertageClick},
+        {QStringLiteral("MenuStatistikClick"), &TMainForm::MenuStatistikClick},
         {QStringLiteral("MenuZeichenkettenClick"), &TMainForm::MenuZeichenkettenClick},
         {QStringLiteral("MenuAllEncodedClick"), &TMainForm::MenuAllEncodedClick},
         {QStringLiteral("MenuMyEncodedClick"), &TMainForm::MenuMyEncodedClick},

@@ -134,7 +134,7 @@ void TFeiertageForm::CheckBoxAppendClick() {
         }
     }
     // The box works as a push button: it comes up again a moment later.
-    QTimer::singleShot(100, append_, [box = append_] { box->setChecked(false); });
+    QTimer::singleShot(Timing::Get().holidayUncheckMs, append_, [box = append_] { box->setChecked(false); });
 }
 
 } // namespace mirvalo

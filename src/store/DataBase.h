@@ -88,6 +88,9 @@ public:
     // Clears and refills Termine() with the appointments the template selects, in
     // file order. The list stays owned by the database until the next selection.
     TKalRecList& SelectTermine(const TKalRec& Template);
+    // The number of appointments SelectTermine would give, with nothing written:
+    // the reminder selection does not re-activate acknowledged appointments here.
+    int CountTermine(const TKalRec& Template);
     // Clears and refills Kontakte() with the contacts the template selects, in name order.
     TKontakteRecList& SelectKontakte(const TKontakteRec& Template);
 
@@ -145,6 +148,7 @@ private:
     // across selections so a scroll step allocates no new buffers.
     std::vector<char> selectBuffer_;
     MemoIndex memoIndex_;
+    bool countOnly_ = false;
 };
 
 } // namespace mirvalo

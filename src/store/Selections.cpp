@@ -185,8 +185,7 @@ bool DateMatches(const TKalRec& t, const char* r, bool withRule5) {
         }
     }
     // A span that began in an earlier year and reaches into the template's year.
-    return withRule5 && t.EndYear != 0 && y != 0 && y < t.EndYear &&
-           NumberColumn<4>(r + kal_col::EndYear) >= t.EndYear;
+    return withRule5 && t.EndYear != 0 && y != 0 && y < t.EndYear && NumberColumn<4>(r + kal_col::EndYear) >= t.EndYear;
 }
 
 bool StateAndPeriodPass(const TKalRec& t, const char* r) {
@@ -269,6 +268,15 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     }
     NotifyTerminChanged(changed);
     return termine_;
+}
+
+int TDataBase::CountTermine(const TKalRec& Template) {
+    struct CountOnly {
+        bool& flag;
+        explicit CountOnly(bool& f) : flag(f) { flag = true; }
+        ~CountOnly() { flag = false; }
+    } guard(countOnly_);
+    return SelectTermine(Template).Count();
 }
 
 void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TKalRec>& changed) {
@@ -454,7 +462,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
                     rec.DaysAway = daysAway;
                     return rec;
                 };
-                if (state == 'Q' && period != 'E' && !inWindow) {
+                if (state == 'Q' && period != 'E' && !inWindow && !countOnly_) {
                     // The occurrence that was acknowledged is over: make the
                     // appointment remind again next time. Only the state changes
                     // on disk; acknowledge date and modifier stay as they are.
