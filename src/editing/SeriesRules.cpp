@@ -1,0 +1,235 @@
+#include "editing/SeriesRules.h"
+
+#include "dates/Helper.h"
+#include "dates/Holidays.h"
+
+#include <cstdio>
+
+namespace mirvalo {
+
+namespace {
+
+// Decides about each candidate date in turn; the first one refused ends the series.
+class SeriesCollector {
+public:
+    explicit SeriesCollector(const SeriesSpec& spec, SeriesResult& result)
+        : spec_(spec), result_(result), untilKey_(DateKey(spec.UntilDay, spec.UntilMonth, spec.UntilYear)) {}
+
+    bool Take(int d, int m, int y) {
+        if (spec_.UntilMode ? DateKey(d, m, y) > untilKey_
+                            : static_cast<int>(result_.Dates.size()) >= spec_.Occurrences) {
+            return false;
+        }
+        if (static_cast<int>(result_.Dates.size()) >= kMaxSeriesDates) {
+            result_.End = SeriesEnd::Capped;
+            return false;
+        }
+        result_.Dates.push_back(
+            {static_cast<std::uint16_t>(d), static_cast<std::uint16_t>(m), static_cast<std::uint16_t>(y)});
+        return true;
+    }
+
+    // Whether a whole month lies after the end date, so no later month can give a date.
+    bool MonthPastEnd(int m, int y) const { return spec_.UntilMode && DateKey(1, m, y) > untilKey_; }
+
+    // False once the month index runs past the last year.
+    bool InRange(int monthIndex) {
+        if (monthIndex / 12 > kLastSeriesYear) {
+            RanOut();
+            return false;
+        }
+        return true;
+    }
+
+    // The rule leaves the years the program knows: cut short, unless the series was
+    // complete anyway.
+    void RanOut() {
+        const bool more = spec_.UntilMode ? untilKey_ > DateKey(31, 12, kLastSeriesYear)
+                                          : static_cast<int>(result_.Dates.size()) < spec_.Occurrences;
+        if (more) {
+            result_.End = SeriesEnd::LastYear;
+        }
+    }
+
+private:
+    const SeriesSpec& spec_;
+    SeriesResult& result_;
+    int untilKey_;
+};
+
+// The weekday index of the rule (1 = Sunday) as WeekdayOf counts (0 = Monday).
+int TargetWeekday(int weekdayIndex) {
+    return (weekdayIndex + 5) % 7;
+}
+
+int NthWeekday(int nth, int target, int m, int y) {
+    if (nth == 5) {
+        const int last = DaysInMonth(m, y);
+        return last - (WeekdayOf(DayNumber(last, m, y)) - target + 7) % 7;
+    }
+    return 1 + (target - WeekdayOf(DayNumber(1, m, y)) + 7) % 7 + 7 * (nth - 1);
+}
+
+bool SpecUsable(const SeriesSpec& s) {
+    if (s.FromYear < 1 || s.FromYear > kLastSeriesYear || s.FromMonth < 1 || s.FromMonth > 12 || s.FromDay < 1 ||
+        s.FromDay > DaysInMonth(s.FromMonth, s.FromYear)) {
+        return false;
+    }
+    if (s.UntilMode ? s.UntilYear < 1 : s.Occurrences < 1) {
+        return false;
+    }
+    switch (s.Rule) {
+    case SeriesRule::Weekday:
+        return s.MonthStep >= 1 && s.MonthStep <= kMaxMonthStep && s.NthIndex >= 1 && s.NthIndex <= 5 &&
+               s.WeekdayIndex >= 1 && s.WeekdayIndex <= 7;
+    case SeriesRule::MonthDay:
+        return s.MonthStep >= 1 && s.MonthStep <= kMaxMonthStep && s.MonthDay >= 1 && s.MonthDay <= 31;
+    case SeriesRule::MonthEnd:
+        return s.MonthStep >= 1 && s.MonthStep <= kMaxMonthStep;
+    case SeriesRule::Days:
+        return s.DayStep >= 1;
+    }
+    return false;
+}
+
+} // namespace
+
+SeriesResult GenerateSeries(const SeriesSpec& spec) {
+    SeriesResult result;
+    if (!SpecUsable(spec)) {
+        return result;
+    }
+    SeriesCollector take(spec, result);
+    const int fromKey = DateKey(spec.FromDay, spec.FromMonth, spec.FromYear);
+    int monthIndex = spec.FromYear * 12 + spec.FromMonth - 1;
+    switch (spec.Rule) {
+    case SeriesRule::Weekday: {
+        const int target = TargetWeekday(spec.WeekdayIndex);
+        while (take.InRange(monthIndex)) {
+            const int y = monthIndex / 12;
+            const int m = monthIndex % 12 + 1;
+            const int d = NthWeekday(spec.NthIndex, target, m, y);
+            if (DateKey(d, m, y) < fromKey) {
+                ++monthIndex; // only the first month can lie before the start
+                continue;
+            }
+            if (!take.Take(d, m, y)) {
+                break;
+            }
+            monthIndex += spec.MonthStep;
+        }
+        break;
+    }
+    case SeriesRule::MonthDay: {
+        if (spec.MonthDay < spec.FromDay) {
+            ++monthIndex;
+        }
+        int missed = 0;
+        while (take.InRange(monthIndex)) {
+            const int y = monthIndex / 12;
+            const int m = monthIndex % 12 + 1;
+            if (spec.MonthDay > DaysInMonth(m, y)) {
+                if (take.MonthPastEnd(m, y)) {
+                    break;
+                }
+                if (++missed >= kMaxMissedMonths) {
+                    result.End = SeriesEnd::NoMonth;
+                    break;
+                }
+                monthIndex += spec.MonthStep;
+                continue;
+            }
+            missed = 0;
+            if (!take.Take(spec.MonthDay, m, y)) {
+                break;
+            }
+            monthIndex += spec.MonthStep;
+        }
+        break;
+    }
+    case SeriesRule::MonthEnd:
+        while (take.InRange(monthIndex)) {
+            const int y = monthIndex / 12;
+            const int m = monthIndex % 12 + 1;
+            if (!take.Take(DaysInMonth(m, y), m, y)) {
+                break;
+            }
+            monthIndex += spec.MonthStep;
+        }
+        break;
+    case SeriesRule::Days: {
+        const int last = DayNumber(31, 12, kLastSeriesYear);
+        for (int dn = DayNumber(spec.FromDay, spec.FromMonth, spec.FromYear);; dn += spec.DayStep) {
+            std::uint16_t d = 0;
+            std::uint16_t m = 0;
+            std::uint16_t y = 0;
+            DayNumberToDate(dn, d, m, y);
+            if (!take.Take(d, m, y)) {
+                break;
+            }
+            if (dn > last - spec.DayStep) {
+                take.RanOut();
+                break;
+            }
+        }
+        break;
+    }
+    }
+    return result;
+}
+
+std::string SeriesLine(const SeriesDate& date) {
+    if (date.Day == 0 || date.Month == 0 || date.Year == 0) { // changed into a recurring one in the dialog
+        return "  , " + FormatDate(date.Day, date.Month, date.Year) + " ";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2d.%.2d.%.4d ", date.Day, date.Month, date.Year);
+    std::string line(WeekdayAbbrev[static_cast<std::size_t>(WeekdayOf(DayNumber(date.Day, date.Month, date.Year)))]);
+    line += ", ";
+    line += text;
+    const std::string names = HolidayNames(DateValueFromParts(date.Day, date.Month, date.Year));
+    if (!names.empty()) {
+        line += "(" + names + ")";
+    }
+    return line;
+}
+
+QString JoinParameterSet(const QStringList& fields) {
+    return fields.join(QLatin1Char('|'));
+}
+
+bool SplitParameterSet(const QString& value, QStringList& fields) {
+    const QStringList parts = value.split(QLatin1Char('|'));
+    if (parts.size() < kParameterFields) {
+        return false;
+    }
+    fields = parts.mid(0, kParameterFields);
+    return true;
+}
+
+bool ParameterSetNameAllowed(const QString& name) {
+    for (const QChar c : name) {
+        if (c == u'=' || c == u'[' || c == u']' || c.category() == QChar::Other_Control ||
+            c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph) {
+            return false;
+        }
+    }
+    const QString trimmed = name.trimmed();
+    return !(trimmed.startsWith(u';') || trimmed.startsWith(u'#'));
+}
+
+int ParseMonthStep(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 3) {
+        return 0;
+    }
+    for (const QChar c : t) {
+        if (c < u'0' || c > u'9') {
+            return 0;
+        }
+    }
+    const int step = t.toInt();
+    return step >= 1 && step <= kMaxMonthStep ? step : 0;
+}
+
+} // namespace mirvalo
