@@ -2,6 +2,7 @@
 
 #include "dates/Helper.h"
 #include "dates/Holidays.h"
+#include "store/DataBase.h"
 
 #include <cstdio>
 
@@ -192,6 +193,38 @@ std::string SeriesLine(const SeriesDate& date) {
         line += "(" + names + ")";
     }
     return line;
+}
+
+void StoreSeries(TDataBase& db, const std::vector<GeneratedTermin>& list, const std::string& timeVon,
+                 const std::string& timeBis, const std::string& owner, int& stored,
+                 const std::function<bool(int)>& carryOn, const std::function<void(const TKalRec&)>& onStored) {
+    // One allocation after another from the held id file: no other program can take
+    // an id between them, and no open and close per record.
+    struct IdFileHold {
+        TDataBase& db;
+        explicit IdFileHold(TDataBase& d) : db(d) { db.HoldIdFile(true); }
+        ~IdFileHold() { db.HoldIdFile(false); }
+    } hold(db);
+    const int total = static_cast<int>(list.size());
+    for (; stored < total; ++stored) {
+        if (carryOn && !carryOn(stored)) {
+            return;
+        }
+        const GeneratedTermin& g = list[static_cast<std::size_t>(stored)];
+        TKalRec rec = g.Rec;
+        rec.Memo.clear();
+        if (!g.Edited) {
+            rec.Time = timeVon;
+            rec.EndTime = timeBis;
+        }
+        rec.Owner = owner;
+        rec.AckDate = "";
+        rec.Modifier = "";
+        db.AddTermin(rec);
+        if (onStored) {
+            onStored(rec);
+        }
+    }
 }
 
 QString JoinParameterSet(const QStringList& fields) {

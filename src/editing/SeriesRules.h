@@ -2,13 +2,18 @@
 // The rules of the series generator: which dates a rule gives from a start date,
 // the text of a line in the generated list, and the named parameter sets kept in
 // the settings file. Nothing here shows anything or touches a file.
+#include "store/KalRec.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace mirvalo {
+
+class TDataBase;
 
 enum class SeriesRule {
     Weekday,  // the n-th or last weekday every MonthStep months
@@ -69,6 +74,21 @@ SeriesResult GenerateSeries(const SeriesSpec& spec);
 // A line of the generated list, Windows-1252: "Mi, 25.12.2024 (1. Weihnachtstag)",
 // or the date followed by a blank when the day has no name.
 std::string SeriesLine(const SeriesDate& date);
+
+// A generated appointment and whether the user changed it in the appointment dialog.
+struct GeneratedTermin {
+    TKalRec Rec;
+    bool Edited = false;
+};
+
+// Stores list[stored], list[stored + 1], ... in order with the id file held, each
+// as the generator hands it over: no memo, the series' times unless the user set
+// the record's own, the owner, no acknowledgement. stored counts the records
+// stored, also when AddTermin throws; carryOn is asked before each record (with
+// the count so far) and ends the storing when it says no; onStored hears of each.
+void StoreSeries(TDataBase& db, const std::vector<GeneratedTermin>& list, const std::string& timeVon,
+                 const std::string& timeBis, const std::string& owner, int& stored,
+                 const std::function<bool(int)>& carryOn, const std::function<void(const TKalRec&)>& onStored);
 
 // A parameter set is stored as one settings value of this many fields joined by "|".
 inline constexpr int kParameterFields = 19;
