@@ -1,6 +1,11 @@
 #include "editing/SeriesRules.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FileError.h"
+#include "store/DataBase.h"
+#include "store/RecordFormat.h"
+#include "support/CoreRecords.h"
+#include "support/CoreTestDir.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -196,4 +201,52 @@ TEST(SeriesRules, ParameterSetsSplitAndNamesAreChecked) {
     for (const char* bad : {"", "0", "1000", "-1", "1a", "99999999999"}) {
         EXPECT_EQ(ParseMonthStep(QString::fromLatin1(bad)), 0) << bad;
     }
+}
+
+TEST(SeriesRules, StoringHandsOverEachRecordAndStopsWhereAsked) {
+    test::TestDir dir;
+    TDataBase db;
+    db.SetDirectory(dir.Path());
+    ASSERT_TRUE(db.Open(1000));
+    std::vector<GeneratedTermin> list;
+    for (int d = 1; d <= 6; ++d) {
+        TKalRec rec = test::MakeRec(d, 3, 2024);
+        rec.Text = "Kurs";
+        rec.Memo = "nie gespeichert";
+        rec.Modifier = "jemand";
+        list.push_back({rec, false});
+    }
+    list[1].Rec.Time = "08:00";
+    list[1].Edited = true;
+
+    int stored = 0;
+    std::vector<TKalRec> heard;
+    StoreSeries(
+        db, list, "10:00", "11:00", "anna", stored, [](int done) { return done < 3; },
+        [&](const TKalRec& r) { heard.push_back(r); });
+    EXPECT_EQ(stored, 3);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].Time.str(), "10:00");
+    EXPECT_EQ(heard[1].Time.str(), "08:00"); // set in the dialog
+    EXPECT_EQ(heard[1].EndTime.str(), "     ");
+    EXPECT_EQ(heard[2].EndTime.str(), "11:00");
+    EXPECT_GT(heard[2].RecNo, 0);
+    TKalRecList& all = db.SelectTermine(TKalRec::Template());
+    ASSERT_EQ(all.Count(), 3);
+    EXPECT_EQ(all[0].Owner.str(), "anna");
+    EXPECT_TRUE(all[0].Modifier.str().empty());
+    EXPECT_EQ(all[0].MemoId, 0);
+
+    // The id counter runs out midway: what was stored is counted, the rest is not.
+    db.Close();
+    {
+        std::string ids = test::ReadFile(db.IdFileName());
+        ids.replace(kKalIdOffset, 6, "999997");
+        test::WriteFile(db.IdFileName(), ids);
+    }
+    ASSERT_TRUE(db.Open(1000));
+    EXPECT_THROW(StoreSeries(db, list, "10:00", "11:00", "anna", stored, {}, {}), FileError);
+    EXPECT_EQ(stored, 5);
+    EXPECT_EQ(db.SelectTermine(TKalRec::Template()).Count(), 5);
+    db.Close();
 }
