@@ -345,12 +345,7 @@ bool TGeneratorForm::MaskEditAbBisExit(TMaskEdit* field) {
 }
 
 bool TGeneratorForm::MaskEditZeitVonBisExit(TMaskEdit* field) {
-    std::string time;
-    if (!CheckTime(field->Text(), time)) {
-        return false;
-    }
-    field->SetText(time);
-    return true;
+    return LeaveTimeField(field);
 }
 
 void TGeneratorForm::ComboBoxTagChange(QComboBox* changed) {
