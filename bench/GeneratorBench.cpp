@@ -13,8 +13,8 @@ using namespace mirvalo::bench;
 constexpr int kSeries = 10000;
 constexpr int kAppointments = 100000; // the database the editing benchmarks write to
 
-SeriesSpec Daily() {
-    SeriesSpec s;
+SeriesParams Daily() {
+    SeriesParams s;
     s.Rule = SeriesRule::Days;
     s.FromDay = 1;
     s.FromMonth = 1;
@@ -35,9 +35,9 @@ TKalRec Occurrence(const SeriesDate& d) {
 }
 
 void BM_GenerateAndList10000(benchmark::State& state) {
-    const SeriesSpec spec = Daily();
+    const SeriesParams params = Daily();
     for (auto _ : state) {
-        const SeriesResult r = GenerateSeries(spec);
+        const SeriesResult r = GenerateSeries(params);
         std::vector<std::string> lines;
         lines.reserve(r.Dates.size());
         for (const SeriesDate& d : r.Dates) {

@@ -524,7 +524,7 @@ void TGeneratorForm::FillList() {
     ok_->setEnabled(!genList_.empty());
 }
 
-void TGeneratorForm::ShowEnd(const SeriesResult& result, const SeriesSpec& spec) {
+void TGeneratorForm::ShowEnd(const SeriesResult& result, const SeriesParams& params) {
     switch (result.End) {
     case SeriesEnd::Complete:
         hinweis_->clear();
@@ -539,7 +539,7 @@ void TGeneratorForm::ShowEnd(const SeriesResult& result, const SeriesSpec& spec)
     case SeriesEnd::NoMonth:
         hinweis_->setText(QStringLiteral("In %1 Monaten nacheinander gab es keinen %2. Tag: die Suche wurde beendet.")
                               .arg(kMaxMissedMonths)
-                              .arg(spec.MonthDay));
+                              .arg(params.MonthDay));
         break;
     case SeriesEnd::LastYear:
         hinweis_->setText(QStringLiteral("Die Reihe endet mit dem Jahr %1.").arg(kLastSeriesYear));
@@ -551,21 +551,21 @@ void TGeneratorForm::BitBtnCreateClick() {
     genList_.clear();
     hinweis_->clear();
     lastRejection_ = GeneratorField::None;
-    SeriesSpec spec;
-    const GeneratorField rejected = CheckGeneratorInput(Input(), spec);
+    SeriesParams params;
+    const GeneratorField rejected = CheckGeneratorInput(Input(), params);
     if (rejected != GeneratorField::None) {
         FillList();
         Reject(rejected);
         return;
     }
     BusyCursor busy;
-    const SeriesResult result = GenerateSeries(spec);
+    const SeriesResult result = GenerateSeries(params);
     genList_.reserve(result.Dates.size());
     for (const SeriesDate& d : result.Dates) {
         genList_.push_back({BuildOccurrence(d), false});
     }
     FillList();
-    ShowEnd(result, spec);
+    ShowEnd(result, params);
 }
 
 void TGeneratorForm::BitBtnDeleteClick() {
@@ -667,6 +667,9 @@ void TGeneratorForm::BitBtnOKClick() {
         } catch (...) {
             settle();
             FillList();
+            if (stored > 0) {
+                main_->RefreshCalendars();
+            }
             throw;
         }
         settle();

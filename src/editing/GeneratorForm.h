@@ -67,7 +67,7 @@ private:
     TKalRec BuildOccurrence(const SeriesDate& date) const;
     void FillList();
     QString Line(const TKalRec& rec) const;
-    void ShowEnd(const SeriesResult& result, const SeriesSpec& spec);
+    void ShowEnd(const SeriesResult& result, const SeriesParams& params);
     QStringList ParameterFields() const;
     void SetParameterFields(const QStringList& fields);
     void LoadMerkmalNames();

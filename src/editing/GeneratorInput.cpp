@@ -37,60 +37,61 @@ GeneratorField CheckGeneratorTimes(const std::string& von, const std::string& bi
     return GeneratorField::None;
 }
 
-GeneratorField CheckGeneratorInput(const GeneratorInput& in, SeriesSpec& out) {
+GeneratorField CheckGeneratorInput(const GeneratorInput& in, SeriesParams& out) {
     std::string von;
     std::string bis;
     if (const GeneratorField f = CheckGeneratorTimes(in.ZeitVon, in.ZeitBis, von, bis); f != GeneratorField::None) {
         return f;
     }
-    SeriesSpec spec;
-    if (!ReadFullDate(in.Ab, spec.FromDay, spec.FromMonth, spec.FromYear)) {
+    SeriesParams params;
+    if (!ReadFullDate(in.Ab, params.FromDay, params.FromMonth, params.FromYear)) {
         return GeneratorField::Ab;
     }
     if (in.TextEmpty) {
         return GeneratorField::Text;
     }
-    spec.UntilMode = in.UntilMode;
+    params.UntilMode = in.UntilMode;
     if (in.UntilMode) {
-        if (!ReadFullDate(in.Bis, spec.UntilDay, spec.UntilMonth, spec.UntilYear) ||
-            DateKey(spec.FromDay, spec.FromMonth, spec.FromYear) >
-                DateKey(spec.UntilDay, spec.UntilMonth, spec.UntilYear)) {
+        if (!ReadFullDate(in.Bis, params.UntilDay, params.UntilMonth, params.UntilYear) ||
+            DateKey(params.FromDay, params.FromMonth, params.FromYear) >
+                DateKey(params.UntilDay, params.UntilMonth, params.UntilYear)) {
             return GeneratorField::Bis;
         }
     } else {
-        spec.Occurrences = ParseCount(in.Mal);
-        if (spec.Occurrences == 0) {
+        params.Occurrences = ParseCount(in.Mal);
+        if (params.Occurrences == 0) {
             return GeneratorField::Mal;
         }
     }
     if (in.Page == 0) {
-        spec.Rule = in.DayRule ? SeriesRule::MonthDay : (in.MonthEndRule ? SeriesRule::MonthEnd : SeriesRule::Weekday);
-        spec.MonthStep = ParseMonthStep(in.MonthStep);
-        if (spec.MonthStep == 0) {
+        params.Rule =
+            in.DayRule ? SeriesRule::MonthDay : (in.MonthEndRule ? SeriesRule::MonthEnd : SeriesRule::Weekday);
+        params.MonthStep = ParseMonthStep(in.MonthStep);
+        if (params.MonthStep == 0) {
             return GeneratorField::AlleMonate;
         }
-        if (spec.Rule == SeriesRule::Weekday) {
+        if (params.Rule == SeriesRule::Weekday) {
             if (in.XterIndex < 1 || in.XterIndex > 5) {
                 return GeneratorField::Xter;
             }
             if (in.TagIndex < 1 || in.TagIndex > 7) {
                 return GeneratorField::Tag;
             }
-            spec.NthIndex = in.XterIndex;
-            spec.WeekdayIndex = in.TagIndex;
-        } else if (spec.Rule == SeriesRule::MonthDay) {
-            spec.MonthDay = ParseCount(in.MonthDay);
-            if (spec.MonthDay < 1 || spec.MonthDay > 31) {
+            params.NthIndex = in.XterIndex;
+            params.WeekdayIndex = in.TagIndex;
+        } else if (params.Rule == SeriesRule::MonthDay) {
+            params.MonthDay = ParseCount(in.MonthDay);
+            if (params.MonthDay < 1 || params.MonthDay > 31) {
                 return GeneratorField::MonthDay;
             }
         }
     } else {
-        spec.Rule = SeriesRule::Days;
+        params.Rule = SeriesRule::Days;
         const int n = ParseCount(in.DaysChosen ? in.AlleTage : in.AlleWochen);
         if (n == 0) {
             return in.DaysChosen ? GeneratorField::AlleTage : GeneratorField::AlleWochen;
         }
-        spec.DayStep = in.DaysChosen ? n : 7 * n;
+        params.DayStep = in.DaysChosen ? n : 7 * n;
     }
     if (!RemindDaysValid(in.Vorher)) {
         return GeneratorField::Vorher;
@@ -98,7 +99,7 @@ GeneratorField CheckGeneratorInput(const GeneratorInput& in, SeriesSpec& out) {
     if (!RemindDaysValid(in.Nachher)) {
         return GeneratorField::Nachher;
     }
-    out = spec;
+    out = params;
     return GeneratorField::None;
 }
 

@@ -56,8 +56,8 @@ enum class GeneratorField {
 GeneratorField CheckGeneratorTimes(const std::string& von, const std::string& bis, std::string& timeVon,
                                    std::string& timeBis);
 
-// Checks the input and, when it passes, fills spec.
-GeneratorField CheckGeneratorInput(const GeneratorInput& in, SeriesSpec& spec);
+// Checks the input and, when it passes, fills params.
+GeneratorField CheckGeneratorInput(const GeneratorInput& in, SeriesParams& params);
 
 // A date the generator accepts: a valid "dd.mm.yyyy" with day, month and year.
 bool ReadFullDate(const std::string& text, int& day, int& month, int& year);

@@ -13,12 +13,12 @@ namespace {
 // Decides about each candidate date in turn; the first one refused ends the series.
 class SeriesCollector {
 public:
-    explicit SeriesCollector(const SeriesSpec& spec, SeriesResult& result)
-        : spec_(spec), result_(result), untilKey_(DateKey(spec.UntilDay, spec.UntilMonth, spec.UntilYear)) {}
+    explicit SeriesCollector(const SeriesParams& params, SeriesResult& result)
+        : params_(params), result_(result), untilKey_(DateKey(params.UntilDay, params.UntilMonth, params.UntilYear)) {}
 
     bool Take(int d, int m, int y) {
-        if (spec_.UntilMode ? DateKey(d, m, y) > untilKey_
-                            : static_cast<int>(result_.Dates.size()) >= spec_.Occurrences) {
+        if (params_.UntilMode ? DateKey(d, m, y) > untilKey_
+                              : static_cast<int>(result_.Dates.size()) >= params_.Occurrences) {
             return false;
         }
         if (static_cast<int>(result_.Dates.size()) >= kMaxSeriesDates) {
@@ -31,7 +31,7 @@ public:
     }
 
     // Whether a whole month lies after the end date, so no later month can give a date.
-    bool MonthPastEnd(int m, int y) const { return spec_.UntilMode && DateKey(1, m, y) > untilKey_; }
+    bool MonthPastEnd(int m, int y) const { return params_.UntilMode && DateKey(1, m, y) > untilKey_; }
 
     // False once the month index runs past the last year.
     bool InRange(int monthIndex) {
@@ -45,15 +45,15 @@ public:
     // The rule leaves the years the program knows: cut short, unless the series was
     // complete anyway.
     void RanOut() {
-        const bool more = spec_.UntilMode ? untilKey_ > DateKey(31, 12, kLastSeriesYear)
-                                          : static_cast<int>(result_.Dates.size()) < spec_.Occurrences;
+        const bool more = params_.UntilMode ? untilKey_ > DateKey(31, 12, kLastSeriesYear)
+                                            : static_cast<int>(result_.Dates.size()) < params_.Occurrences;
         if (more) {
             result_.End = SeriesEnd::LastYear;
         }
     }
 
 private:
-    const SeriesSpec& spec_;
+    const SeriesParams& params_;
     SeriesResult& result_;
     int untilKey_;
 };
@@ -71,7 +71,7 @@ int NthWeekday(int nth, int target, int m, int y) {
     return 1 + (target - WeekdayOf(DayNumber(1, m, y)) + 7) % 7 + 7 * (nth - 1);
 }
 
-bool SpecUsable(const SeriesSpec& s) {
+bool ParamsUsable(const SeriesParams& s) {
     if (s.FromYear < 1 || s.FromYear > kLastSeriesYear || s.FromMonth < 1 || s.FromMonth > 12 || s.FromDay < 1 ||
         s.FromDay > DaysInMonth(s.FromMonth, s.FromYear)) {
         return false;
@@ -95,21 +95,21 @@ bool SpecUsable(const SeriesSpec& s) {
 
 } // namespace
 
-SeriesResult GenerateSeries(const SeriesSpec& spec) {
+SeriesResult GenerateSeries(const SeriesParams& params) {
     SeriesResult result;
-    if (!SpecUsable(spec)) {
+    if (!ParamsUsable(params)) {
         return result;
     }
-    SeriesCollector take(spec, result);
-    const int fromKey = DateKey(spec.FromDay, spec.FromMonth, spec.FromYear);
-    int monthIndex = spec.FromYear * 12 + spec.FromMonth - 1;
-    switch (spec.Rule) {
+    SeriesCollector take(params, result);
+    const int fromKey = DateKey(params.FromDay, params.FromMonth, params.FromYear);
+    int monthIndex = params.FromYear * 12 + params.FromMonth - 1;
+    switch (params.Rule) {
     case SeriesRule::Weekday: {
-        const int target = TargetWeekday(spec.WeekdayIndex);
+        const int target = TargetWeekday(params.WeekdayIndex);
         while (take.InRange(monthIndex)) {
             const int y = monthIndex / 12;
             const int m = monthIndex % 12 + 1;
-            const int d = NthWeekday(spec.NthIndex, target, m, y);
+            const int d = NthWeekday(params.NthIndex, target, m, y);
             if (DateKey(d, m, y) < fromKey) {
                 ++monthIndex; // only the first month can lie before the start
                 continue;
@@ -117,19 +117,19 @@ SeriesResult GenerateSeries(const SeriesSpec& spec) {
             if (!take.Take(d, m, y)) {
                 break;
             }
-            monthIndex += spec.MonthStep;
+            monthIndex += params.MonthStep;
         }
         break;
     }
     case SeriesRule::MonthDay: {
-        if (spec.MonthDay < spec.FromDay) {
+        if (params.MonthDay < params.FromDay) {
             ++monthIndex;
         }
         int missed = 0;
         while (take.InRange(monthIndex)) {
             const int y = monthIndex / 12;
             const int m = monthIndex % 12 + 1;
-            if (spec.MonthDay > DaysInMonth(m, y)) {
+            if (params.MonthDay > DaysInMonth(m, y)) {
                 if (take.MonthPastEnd(m, y)) {
                     break;
                 }
@@ -137,14 +137,14 @@ SeriesResult GenerateSeries(const SeriesSpec& spec) {
                     result.End = SeriesEnd::NoMonth;
                     break;
                 }
-                monthIndex += spec.MonthStep;
+                monthIndex += params.MonthStep;
                 continue;
             }
             missed = 0;
-            if (!take.Take(spec.MonthDay, m, y)) {
+            if (!take.Take(params.MonthDay, m, y)) {
                 break;
             }
-            monthIndex += spec.MonthStep;
+            monthIndex += params.MonthStep;
         }
         break;
     }
@@ -155,12 +155,12 @@ SeriesResult GenerateSeries(const SeriesSpec& spec) {
             if (!take.Take(DaysInMonth(m, y), m, y)) {
                 break;
             }
-            monthIndex += spec.MonthStep;
+            monthIndex += params.MonthStep;
         }
         break;
     case SeriesRule::Days: {
         const int last = DayNumber(31, 12, kLastSeriesYear);
-        for (int dn = DayNumber(spec.FromDay, spec.FromMonth, spec.FromYear);; dn += spec.DayStep) {
+        for (int dn = DayNumber(params.FromDay, params.FromMonth, params.FromYear);; dn += params.DayStep) {
             std::uint16_t d = 0;
             std::uint16_t m = 0;
             std::uint16_t y = 0;
@@ -168,7 +168,7 @@ SeriesResult GenerateSeries(const SeriesSpec& spec) {
             if (!take.Take(d, m, y)) {
                 break;
             }
-            if (dn > last - spec.DayStep) {
+            if (dn > last - params.DayStep) {
                 take.RanOut();
                 break;
             }

@@ -31,7 +31,7 @@ inline constexpr int kMaxMissedMonths = 48;
 inline constexpr int kMaxMonthStep = 999;
 inline constexpr int kLastSeriesYear = 9999;
 
-struct SeriesSpec {
+struct SeriesParams {
     SeriesRule Rule = SeriesRule::Weekday;
     int FromDay = 1;
     int FromMonth = 1;
@@ -67,9 +67,9 @@ struct SeriesResult {
     SeriesEnd End = SeriesEnd::Complete;
 };
 
-// The dates of the rule in order. The spec's numbers must be within their ranges
+// The dates of the rule in order. The numbers must be within their ranges
 // (steps and counts at least 1, indexes within their lists); others give no date.
-SeriesResult GenerateSeries(const SeriesSpec& spec);
+SeriesResult GenerateSeries(const SeriesParams& params);
 
 // A line of the generated list, Windows-1252: "Mi, 25.12.2024 (1. Weihnachtstag)",
 // or the date followed by a blank when the day has no name.

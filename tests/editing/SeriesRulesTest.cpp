@@ -15,8 +15,8 @@ using namespace mirvalo;
 
 namespace {
 
-SeriesSpec From(SeriesRule rule, int d, int m, int y) {
-    SeriesSpec s;
+SeriesParams From(SeriesRule rule, int d, int m, int y) {
+    SeriesParams s;
     s.Rule = rule;
     s.FromDay = d;
     s.FromMonth = m;
@@ -24,13 +24,13 @@ SeriesSpec From(SeriesRule rule, int d, int m, int y) {
     return s;
 }
 
-SeriesSpec Count(SeriesSpec s, int n) {
+SeriesParams Count(SeriesParams s, int n) {
     s.UntilMode = false;
     s.Occurrences = n;
     return s;
 }
 
-SeriesSpec Until(SeriesSpec s, int d, int m, int y) {
+SeriesParams Until(SeriesParams s, int d, int m, int y) {
     s.UntilMode = true;
     s.UntilDay = d;
     s.UntilMonth = m;
@@ -38,14 +38,14 @@ SeriesSpec Until(SeriesSpec s, int d, int m, int y) {
     return s;
 }
 
-SeriesSpec Weekday(int nth, int weekday, int step, SeriesSpec s) {
+SeriesParams Weekday(int nth, int weekday, int step, SeriesParams s) {
     s.NthIndex = nth;
     s.WeekdayIndex = weekday;
     s.MonthStep = step;
     return s;
 }
 
-SeriesSpec MonthDay(int day, int step, SeriesSpec s) {
+SeriesParams MonthDay(int day, int step, SeriesParams s) {
     s.MonthDay = day;
     s.MonthStep = step;
     return s;
@@ -61,7 +61,7 @@ std::string Dates(const SeriesResult& r) {
 
 struct Case {
     const char* name;
-    SeriesSpec spec;
+    SeriesParams params;
     const char* dates;
 };
 
@@ -96,33 +96,33 @@ TEST(SeriesRules, RulesGiveTheDatesOfTheirDefinition) {
         {"month end before the end date", Until(From(SeriesRule::MonthEnd, 1, 1, 2024), 15, 1, 2024), ""},
         {"every 2 weeks",
          [] {
-             SeriesSpec s = Until(From(SeriesRule::Days, 1, 1, 2024), 31, 1, 2024);
+             SeriesParams s = Until(From(SeriesRule::Days, 1, 1, 2024), 31, 1, 2024);
              s.DayStep = 14;
              return s;
          }(),
          "1.1.2024 15.1.2024 29.1.2024"},
         {"every day across the last day of February in a leap year",
          [] {
-             SeriesSpec s = Count(From(SeriesRule::Days, 28, 2, 2024), 3);
+             SeriesParams s = Count(From(SeriesRule::Days, 28, 2, 2024), 3);
              return s;
          }(),
          "28.2.2024 29.2.2024 1.3.2024"},
     };
     for (const Case& c : cases) {
-        const SeriesResult r = GenerateSeries(c.spec);
+        const SeriesResult r = GenerateSeries(c.params);
         EXPECT_EQ(Dates(r), c.dates) << c.name;
         EXPECT_EQ(r.End, SeriesEnd::Complete) << c.name;
     }
 }
 
 TEST(SeriesRules, DayOfMonthNeverFoundGivesUpAtOnce) {
-    const SeriesSpec hopeless[] = {
+    const SeriesParams hopeless[] = {
         MonthDay(31, 12, Until(From(SeriesRule::MonthDay, 1, 4, 2024), 31, 12, 9999)),
         MonthDay(31, 12, Count(From(SeriesRule::MonthDay, 1, 4, 2024), 99)),
         MonthDay(30, 12, Count(From(SeriesRule::MonthDay, 1, 2, 2024), 5)),
         MonthDay(30, 24, Count(From(SeriesRule::MonthDay, 1, 2, 2024), 5)),
     };
-    for (const SeriesSpec& s : hopeless) {
+    for (const SeriesParams& s : hopeless) {
         const auto start = std::chrono::steady_clock::now();
         const SeriesResult r = GenerateSeries(s);
         EXPECT_TRUE(r.Dates.empty());
@@ -137,28 +137,28 @@ TEST(SeriesRules, DayOfMonthNeverFoundGivesUpAtOnce) {
 }
 
 TEST(SeriesRules, LongSeriesStopAtTheCapAndAtTheLastYear) {
-    SeriesSpec daily = Until(From(SeriesRule::Days, 1, 1, 2024), 31, 12, 9999);
+    SeriesParams daily = Until(From(SeriesRule::Days, 1, 1, 2024), 31, 12, 9999);
     const SeriesResult capped = GenerateSeries(daily);
     ASSERT_EQ(capped.Dates.size(), static_cast<std::size_t>(kMaxSeriesDates));
     EXPECT_EQ(capped.End, SeriesEnd::Capped);
     EXPECT_EQ(capped.Dates.back(), (SeriesDate{18, 5, 2051})); // 1.1.2024 + 9999 days
 
     // Exactly the cap is complete, not cut short.
-    SeriesSpec exact = Until(From(SeriesRule::Days, 1, 1, 2024), 18, 5, 2051);
+    SeriesParams exact = Until(From(SeriesRule::Days, 1, 1, 2024), 18, 5, 2051);
     EXPECT_EQ(GenerateSeries(exact).End, SeriesEnd::Complete);
 
-    SeriesSpec late = Count(From(SeriesRule::MonthEnd, 1, 11, 9999), 5);
+    SeriesParams late = Count(From(SeriesRule::MonthEnd, 1, 11, 9999), 5);
     const SeriesResult r = GenerateSeries(late);
     EXPECT_EQ(Dates(r), "30.11.9999 31.12.9999");
     EXPECT_EQ(r.End, SeriesEnd::LastYear);
-    SeriesSpec lateDays = Count(From(SeriesRule::Days, 30, 12, 9999), 5);
+    SeriesParams lateDays = Count(From(SeriesRule::Days, 30, 12, 9999), 5);
     lateDays.DayStep = 1;
     EXPECT_EQ(Dates(GenerateSeries(lateDays)), "30.12.9999 31.12.9999");
-    SeriesSpec lastWeekday = Weekday(5, kSunday, 999, Count(From(SeriesRule::Weekday, 1, 1, 9990), 5));
+    SeriesParams lastWeekday = Weekday(5, kSunday, 999, Count(From(SeriesRule::Weekday, 1, 1, 9990), 5));
     EXPECT_EQ(GenerateSeries(lastWeekday).Dates.size(), 1u);
 }
 
-TEST(SeriesRules, OutOfRangeSpecsGiveNoDate) {
+TEST(SeriesRules, OutOfRangeParametersGiveNoDate) {
     EXPECT_TRUE(GenerateSeries(MonthDay(15, 0, Count(From(SeriesRule::MonthDay, 1, 1, 2024), 3))).Dates.empty());
     EXPECT_TRUE(GenerateSeries(MonthDay(15, 1000, Count(From(SeriesRule::MonthDay, 1, 1, 2024), 3))).Dates.empty());
     EXPECT_TRUE(GenerateSeries(Weekday(6, kSunday, 1, Count(From(SeriesRule::Weekday, 1, 1, 2024), 3))).Dates.empty());
