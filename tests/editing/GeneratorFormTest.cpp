@@ -83,6 +83,9 @@ protected:
 
 TEST_F(GeneratorFormTest, OpensWithTheDefaultRuleAndListsItsDates) {
     EXPECT_EQ(gen->windowTitle(), QStringLiteral("Generator für periodische Termine"));
+    EXPECT_TRUE(main->ToolButtonAction(QStringLiteral("MenuOpenTermingeneratorClick"))->isEnabled());
+    main->ToolButtonAction(QStringLiteral("MenuOpenTermingeneratorClick"))->trigger();
+    EXPECT_EQ(main->SingleWindowRef(SingleWindow::Generator), gen); // one generator at a time
     EXPECT_EQ(Mask("MaskEditAb")->Text(), "15.12.2026");
     EXPECT_EQ(Mask("MaskEditBis")->Text(), "31.12.2026");
     EXPECT_FALSE(Mask("MaskEditMal")->isEnabled());
