@@ -124,6 +124,7 @@ public slots:
     void MenuProgInfoClick();
     void MenuNeuerTerminClick();
     void MenuKontListClick();
+    void MenuOpenTermingeneratorClick();
     void MenuZeitspannenClick();
     void MenuFeiertageClick();
     void MenuStatistikClick();

@@ -1,7 +1,8 @@
-// The main window's editing commands: a new appointment and the contact list.
+// The main window's editing commands: a new appointment, the generator and the contact list.
 #include "app/MainForm.h"
 #include "contacts/KontListForm.h"
 #include "dates/Helper.h"
+#include "editing/GeneratorForm.h"
 #include "editing/TerminForm.h"
 #include "platform/Clock.h"
 #include "ui/BusyCursor.h"
@@ -11,6 +12,7 @@ namespace mirvalo {
 
 void TMainForm::RegisterEditingWindows() {
     SetSingleWindowFactory(SingleWindow::Contacts, [](TMainForm* main) { return TKontListForm::CreateBrowser(main); });
+    SetSingleWindowFactory(SingleWindow::Generator, [](TMainForm* main) { return TGeneratorForm::Create(main); });
 }
 
 void TMainForm::MenuNeuerTerminClick() {
@@ -29,6 +31,10 @@ void TMainForm::MenuNeuerTerminClick() {
 
 void TMainForm::MenuKontListClick() {
     OpenSingleWindow(SingleWindow::Contacts);
+}
+
+void TMainForm::MenuOpenTermingeneratorClick() {
+    OpenSingleWindow(SingleWindow::Generator);
 }
 
 } // namespace mirvalo

@@ -102,6 +102,7 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuProgInfoClick"), &TMainForm::MenuProgInfoClick},
         {QStringLiteral("MenuNeuerTerminClick"), &TMainForm::MenuNeuerTerminClick},
         {QStringLiteral("MenuKontListClick"), &TMainForm::MenuKontListClick},
+        {QStringLiteral("MenuOpenTermingeneratorClick"), &TMainForm::MenuOpenTermingeneratorClick},
         {QStringLiteral("MenuZeitspannenClick"), &TMainForm::MenuZeitspannenClick},
         {QStringLiteral("MenuFeiertageClick"), &TMainForm::MenuFeiertageClick},
         {QStringLiteral("MenuStatistikClick"), &TMainForm::MenuStatistikClick},

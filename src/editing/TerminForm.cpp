@@ -310,12 +310,7 @@ bool TTerminForm::MaskEditDatumExit(TMaskEdit* field) {
 }
 
 bool TTerminForm::MaskEditZeitExit(TMaskEdit* field) {
-    std::string time;
-    if (!CheckTime(field->Text(), time)) {
-        return false;
-    }
-    field->SetText(time);
-    return true;
+    return LeaveTimeField(field);
 }
 
 void TTerminForm::BitBtnSuchKontaktClick() {

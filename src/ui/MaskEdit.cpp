@@ -1,5 +1,7 @@
 #include "ui/MaskEdit.h"
 
+#include "dates/Helper.h"
+
 namespace mirvalo {
 
 TMaskEdit::TMaskEdit(const QString& mask, QWidget* parent) : QLineEdit(parent) {
@@ -67,6 +69,15 @@ void TMaskEdit::SetText(std::string_view text) {
         shown += c >= '0' && c <= '9' ? QChar(c) : blank_;
     }
     setText(shown);
+}
+
+bool LeaveTimeField(TMaskEdit* field) {
+    std::string time;
+    if (!CheckTime(field->Text(), time)) {
+        return false;
+    }
+    field->SetText(time);
+    return true;
 }
 
 } // namespace mirvalo

@@ -33,4 +33,8 @@ private:
     QChar blank_ = u'_';
 };
 
+// Leaving a time field: a valid time is written back in its normal form ("9:5 "
+// becomes "09:05"); false, and the field as it was, for an invalid one.
+bool LeaveTimeField(TMaskEdit* field);
+
 } // namespace mirvalo
