@@ -25,7 +25,7 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	./$(BUILD_DIR)/mirvalo_bench --benchmark_min_time=0.2
+	./$(BUILD_DIR)/bench/mirvalo_bench --benchmark_min_time=0.2
 
 clean:
 	rm -rf $(BUILD_DIR)
