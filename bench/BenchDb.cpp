@@ -1,5 +1,7 @@
 #include "BenchDb.h"
 
+#include <QApplication>
+
 #include "dates/Helper.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
@@ -482,6 +484,16 @@ void MeasureAgainstFloor(benchmark::State& state, const std::vector<std::string>
     state.counters["alloc_x_file"] =
         static_cast<double>(allocated) / n / static_cast<double>(std::max<std::int64_t>(1, FileBytes(scanned)));
     state.counters["rows"] = rows;
+}
+
+void EnsureBenchApplication() {
+    static int argc = 1;
+    static char name[] = "mirvalo_bench";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
 }
 
 } // namespace mirvalo::bench

@@ -37,6 +37,9 @@ TDataBase& OpenWorkingCopy(int appointments);
 double SequentialReadSeconds(const std::vector<std::string>& paths);
 std::int64_t FileBytes(const std::vector<std::string>& paths);
 
+// The offscreen application the window benchmarks need, made once.
+void EnsureBenchApplication();
+
 // Bytes asked of the allocator since the program started.
 std::uint64_t AllocatedBytes();
 

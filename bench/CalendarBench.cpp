@@ -21,19 +21,8 @@ using namespace mirvalo::bench;
 
 constexpr int kAppointments = 100000;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "mirvalo_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 void BM_CalendarYearStep(benchmark::State& state) {
-    App();
+    EnsureBenchApplication();
     const std::string dbDir = BenchDatabase(kAppointments);
     QTemporaryDir home;
     qputenv("MIRVALO_HOME", home.path().toUtf8());
@@ -68,7 +57,7 @@ BENCHMARK(BM_CalendarYearStep)->Unit(benchmark::kMillisecond);
 
 // The painting alone, for scale.
 void BM_CalendarPaintTwelveMonths(benchmark::State& state) {
-    App();
+    EnsureBenchApplication();
     Clock::Fix(QDateTime(QDate(2026, 5, 10), QTime(10, 0)));
     TKalendForm cal(nullptr, 1, 2026, -99, -99, 12);
     QImage canvas(cal.PaintBox()->size(), QImage::Format_RGB32);

@@ -20,20 +20,10 @@ using namespace mirvalo::bench;
 
 constexpr int kAppointments = 100000;
 
-void EnsureApp() {
-    if (QApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "mirvalo_bench";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 // The window as the user meets it after "&Suchen" with empty filters and a click
 // on the link check: categories, all active contacts in the table, the "V" column.
 void BM_ContactWindowAllWithLinkCheck(benchmark::State& state) {
-    EnsureApp();
+    EnsureBenchApplication();
     TDataBase& db = OpenBenchDatabase(kAppointments);
     const std::string dir = BenchDatabase(kAppointments);
     MeasureAgainstFloor(state, {dir + "kontakte.db", dir + "kalender.db"}, [&] {

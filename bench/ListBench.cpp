@@ -26,21 +26,11 @@ using namespace mirvalo::bench;
 
 constexpr int kAppointments = 100000;
 
-void EnsureApp() {
-    if (QApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "mirvalo_bench";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 // A main window on the generated database, in a program folder of its own.
 class BenchProgram {
 public:
     BenchProgram() {
-        EnsureApp();
+        EnsureBenchApplication();
         qputenv("MIRVALO_HOME", home_.path().toUtf8());
         ResetProgramFolder();
         {
@@ -121,7 +111,8 @@ void BM_BandOverAWholeYear(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        yearSelection += Seconds([&] { benchmark::DoNotOptimize(db.SelectTermine(YearTemplate(2026, '*', '*')).Count()); });
+        yearSelection +=
+            Seconds([&] { benchmark::DoNotOptimize(db.SelectTermine(YearTemplate(2026, '*', '*')).Count()); });
         state.ResumeTiming();
         bandTime += Seconds([&] {
             TKalRecList list;

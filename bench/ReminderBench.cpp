@@ -19,16 +19,6 @@ namespace {
 using namespace mirvalo;
 using namespace mirvalo::bench;
 
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "mirvalo_bench";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-}
-
 std::string WorkingFolder(int appointments) {
     const std::string& kal = OpenWorkingCopy(appointments).KalFileName();
     return kal.substr(0, kal.find_last_of('/') + 1);
@@ -47,7 +37,7 @@ void BM_ReminderSelection(benchmark::State& state) {
 BENCHMARK(BM_ReminderSelection)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
 
 void BM_ReminderWindowShown(benchmark::State& state) {
-    EnsureApp();
+    EnsureBenchApplication();
     const std::string dbDir = WorkingFolder(static_cast<int>(state.range(0)));
     QTemporaryDir home;
     qputenv("MIRVALO_HOME", home.path().toUtf8());

@@ -81,13 +81,7 @@ void TListView::startDrag(Qt::DropActions) {
 }
 
 void TListView::dragEnterEvent(QDragEnterEvent* event) {
-    TListForm* source = DragSourceList(event->source(), event->mimeData());
-    if (source != nullptr && form_->ListViewDragOver(source)) {
-        event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void TListView::dragMoveEvent(QDragMoveEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // A program folder of its own (MIRVALO_HOME) with the clock fixed, for window tests
 // of the main window.
+#include "app/MainForm.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -8,6 +9,7 @@
 #include "support/GuiScriptedDialogs.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace mirvalo::test {
 
@@ -27,6 +29,23 @@ protected:
 
     TestDir home;
     ScriptedDialogs dialogs;
+};
+
+// A running main window on the test's program folder, for the window tests.
+class MainWindowTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        main = std::make_unique<TMainForm>();
+        ASSERT_FALSE(main->ConnectFailed());
+    }
+    void TearDown() override {
+        main.reset();
+        ProgramTest::TearDown();
+    }
+    TDataBase& Db() { return main->DataBase(); }
+
+    std::unique_ptr<TMainForm> main;
 };
 
 } // namespace mirvalo::test

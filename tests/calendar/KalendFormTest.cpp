@@ -23,17 +23,9 @@ bool IsRed(QRgb c) {
     return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90;
 }
 
-class CalendarTest : public ProgramTest {
+class CalendarTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        main = std::make_unique<TMainForm>();
-        ASSERT_FALSE(main->ConnectFailed());
-    }
-    void TearDown() override {
-        main.reset();
-        ProgramTest::TearDown();
-    }
+    void SetUp() override { MainWindowTest::SetUp(); }
 
     void Add(int d, int m, int y, int ed = 0, int em = 0, int ey = 0, char state = 'A') {
         TKalRec r = MakeRec(d, m, y, ed, em, ey, state);
@@ -63,8 +55,6 @@ protected:
         }
         return n;
     }
-
-    std::unique_ptr<TMainForm> main;
 };
 
 } // namespace

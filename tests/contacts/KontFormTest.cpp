@@ -20,18 +20,9 @@ using namespace mirvalo::test;
 
 namespace {
 
-class KontFormTest : public ProgramTest {
+class KontFormTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        main = std::make_unique<TMainForm>();
-        ASSERT_FALSE(main->ConnectFailed());
-    }
-    void TearDown() override {
-        main.reset();
-        ProgramTest::TearDown();
-    }
-    TDataBase& Db() { return main->DataBase(); }
+    void SetUp() override { MainWindowTest::SetUp(); }
     TKontakteRec Add(const std::string& name, const std::string& first, const std::string& category = "",
                      const std::string& memo = "") {
         TKontakteRec c;
@@ -45,8 +36,6 @@ protected:
         return c;
     }
     static QString Cell(TKontListForm* list, int row, int column) { return list->CellText(row, column); }
-
-    std::unique_ptr<TMainForm> main;
 };
 
 } // namespace

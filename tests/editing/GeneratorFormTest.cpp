@@ -28,22 +28,16 @@ using namespace mirvalo::test;
 
 namespace {
 
-class GeneratorFormTest : public ProgramTest {
+class GeneratorFormTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        ProgramTest::SetUp();
-        main = std::make_unique<TMainForm>();
-        ASSERT_FALSE(main->ConnectFailed());
+        MainWindowTest::SetUp();
         main->Settings().user_name = "anna";
         main->Settings().remind_vor = 2;
         main->Settings().remind_nach = 1;
         main->MenuItem(QStringLiteral("MenuOpenTermingeneratorClick"))->trigger();
         gen = qobject_cast<TGeneratorForm*>(main->SingleWindowRef(SingleWindow::Generator));
         ASSERT_NE(gen, nullptr);
-    }
-    void TearDown() override {
-        main.reset();
-        ProgramTest::TearDown();
     }
     TMaskEdit* Mask(const char* name) const { return Find<TMaskEdit>(gen, QString::fromLatin1(name)); }
     template <typename T> T* Get(const char* name) const { return Find<T>(gen, QString::fromLatin1(name)); }
@@ -75,7 +69,6 @@ protected:
         }
     }
 
-    std::unique_ptr<TMainForm> main;
     TGeneratorForm* gen = nullptr;
 };
 

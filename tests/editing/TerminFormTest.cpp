@@ -24,17 +24,11 @@ using namespace mirvalo::test;
 
 namespace {
 
-class TerminFormTest : public ProgramTest {
+class TerminFormTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        ProgramTest::SetUp();
-        main = std::make_unique<TMainForm>();
-        ASSERT_FALSE(main->ConnectFailed());
+        MainWindowTest::SetUp();
         main->Settings().user_name = "anna";
-    }
-    void TearDown() override {
-        main.reset();
-        ProgramTest::TearDown();
     }
     std::unique_ptr<TTerminForm> Dialog(int d = 25, int m = 12, int y = 2026) {
         return std::make_unique<TTerminForm>(main.get(), DateValueFromParts(d, m, y));
@@ -49,8 +43,6 @@ protected:
         r.Memo.clear(); // as a list row carries it
         return r;
     }
-
-    std::unique_ptr<TMainForm> main;
 };
 
 } // namespace

@@ -24,19 +24,12 @@ using namespace mirvalo::test;
 
 namespace {
 
-class ListFormTest : public ProgramTest {
+class ListFormTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        ProgramTest::SetUp();
-        main = std::make_unique<TMainForm>();
-        ASSERT_FALSE(main->ConnectFailed());
+        MainWindowTest::SetUp();
         main->Settings().user_name = "anna";
     }
-    void TearDown() override {
-        main.reset();
-        ProgramTest::TearDown();
-    }
-    TDataBase& Db() { return main->DataBase(); }
     TKalRec Add(int d, int m, int y, const std::string& text, char state = 'A') {
         TKalRec r = MakeRec(d, m, y, 0, 0, 0, state);
         r.Text = text;
@@ -56,8 +49,6 @@ protected:
         return r;
     }
     static QString Count(TListForm* l) { return Find<QLabel>(l, "LabelAnzahl")->text(); }
-
-    std::unique_ptr<TMainForm> main;
 };
 
 } // namespace
