@@ -124,6 +124,7 @@ public slots:
     void MenuProgInfoClick();
     void MenuNeuerTerminClick();
     void MenuKontListClick();
+    void MenuImportiCalClick();
     void MenuZeitspannenClick();
     void MenuZeichenkettenClick();
     void MenuAllEncodedClick();

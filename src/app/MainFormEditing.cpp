@@ -3,6 +3,7 @@
 #include "contacts/KontListForm.h"
 #include "dates/Helper.h"
 #include "editing/TerminForm.h"
+#include "exchange/ICalendarForm.h"
 #include "platform/Clock.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -11,6 +12,7 @@ namespace mirvalo {
 
 void TMainForm::RegisterEditingWindows() {
     SetSingleWindowFactory(SingleWindow::Contacts, [](TMainForm* main) { return TKontListForm::CreateBrowser(main); });
+    SetSingleWindowFactory(SingleWindow::ICalImport, [](TMainForm* main) { return TiCalendarForm::Create(main); });
 }
 
 void TMainForm::MenuNeuerTerminClick() {
@@ -29,6 +31,10 @@ void TMainForm::MenuNeuerTerminClick() {
 
 void TMainForm::MenuKontListClick() {
     OpenSingleWindow(SingleWindow::Contacts);
+}
+
+void TMainForm::MenuImportiCalClick() {
+    OpenSingleWindow(SingleWindow::ICalImport);
 }
 
 } // namespace mirvalo

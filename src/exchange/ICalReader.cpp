@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <libical/ical.h>
 #include <mutex>
@@ -232,7 +233,7 @@ Moment ParseMoment(std::string_view value, std::string_view tzid) {
 
 // The moment in the local zone; times without a zone (floating) stay as written,
 // as do those of a zone nobody knows.
-QDateTime ToLocal(const Moment& m, const QTimeZone& local) {
+template <typename Zones> QDateTime ToLocal(const Moment& m, const QTimeZone& local, Zones&& zoneFor) {
     if (!m.hasTime) {
         return QDateTime(m.date, QTime(0, 0));
     }
@@ -240,7 +241,7 @@ QDateTime ToLocal(const Moment& m, const QTimeZone& local) {
     if (m.utc) {
         at = QDateTime(m.date, m.time, QTimeZone::utc());
     } else if (!m.tzid.isEmpty()) {
-        const QTimeZone zone = ZoneForTzid(m.tzid);
+        const QTimeZone zone = zoneFor(m.tzid);
         if (zone.isValid()) {
             at = QDateTime(m.date, m.time, zone);
         }
@@ -360,11 +361,11 @@ public:
             ++result_.WithoutStart;
             return;
         }
-        const QDateTime start = ToLocal(ev.start, options_.LocalZone);
+        const QDateTime start = Local(ev.start);
         QDateTime end;
         bool endIsDate = false;
         if (ev.end.Valid()) {
-            end = ToLocal(ev.end, options_.LocalZone);
+            end = Local(ev.end);
             endIsDate = !ev.end.hasTime;
         } else if (!ev.duration.empty()) {
             qint64 seconds = 0;
@@ -393,6 +394,20 @@ public:
     }
 
 private:
+    QDateTime Local(const Moment& m) {
+        return ToLocal(m, options_.LocalZone, [this](const QString& tzid) {
+            // Files name the same few zones over and over; looking one up is slow.
+            auto it = zones_.find(tzid);
+            if (it == zones_.end()) {
+                if (zones_.size() > 64) {
+                    zones_.clear();
+                }
+                it = zones_.insert(tzid, ZoneForTzid(tzid));
+            }
+            return *it;
+        });
+    }
+
     void Emit(ICalEvent row, const QDateTime& start, qint64 span, bool endIsDate, char period) {
         row.StartDate = DateText(start.date());
         row.StartTime = start.time() == QTime(0, 0) ? QString() : TimeText(start.time());
@@ -472,8 +487,10 @@ private:
         std::vector<QDateTime> dates;
         bool cut = false;
         QDate lastDate;
-        // Guards against rules whose dates never come (libical then spins).
-        for (int guard = 0; guard < 100000; ++guard) {
+        // Enough steps for any monthly series a person keeps, and a bound on
+        // rules whose dates never come.
+        const int steps = 6000 + static_cast<int>(ev.exdates.size());
+        for (int guard = 0; guard < steps; ++guard) {
             const icaltimetype t = icalrecur_iterator_next(it);
             if (icaltime_is_null_time(t)) {
                 break;
@@ -497,7 +514,7 @@ private:
                 cut = true;
                 break;
             }
-            dates.push_back(ToLocal(m, options_.LocalZone));
+            dates.push_back(Local(m));
         }
         icalrecur_iterator_free(it);
         icalerrno = ICAL_NO_ERROR;
@@ -529,6 +546,7 @@ private:
     const ICalReadOptions& options_;
     ICalReadResult& result_;
     QDate today_;
+    QHash<QString, QTimeZone> zones_;
 };
 
 bool NameIs(std::string_view name, std::string_view want) {

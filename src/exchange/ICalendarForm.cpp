@@ -83,7 +83,7 @@ TiCalendarForm* TiCalendarForm::Create(TMainForm* main) {
 TiCalendarForm::TiCalendarForm(TMainForm* main) : QWidget(main, Qt::Window), main_(main) {
     setObjectName(QStringLiteral("iCalendarForm"));
     setWindowTitle(Caption());
-    setProperty("tag", 99);
+    setProperty("Tag", 99);
     resize(880, 520);
     const auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
