@@ -616,9 +616,17 @@ QTimeZone ZoneForTzid(const QString& tzidIn) {
         tzid = tzid.mid(slash + 8);
     }
     const QByteArray id = tzid.toUtf8();
-    // Old names such as "US/Central" are valid without being listed.
-    if (const QTimeZone zone(id); zone.isValid()) {
-        return zone;
+    // Qt looks an id up as a file under the zone folder: only names shaped like
+    // zone names go there (old ones such as "US/Central" are valid but unlisted).
+    const bool zoneShaped =
+        id.size() < 64 && !id.contains("..") && !id.startsWith('/') && std::all_of(id.begin(), id.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
+                   c == '-' || c == '+';
+        });
+    if (zoneShaped) {
+        if (const QTimeZone zone(id); zone.isValid()) {
+            return zone;
+        }
     }
     const QByteArray fromWindows = QTimeZone::windowsIdToDefaultIanaId(id);
     if (!fromWindows.isEmpty()) {
