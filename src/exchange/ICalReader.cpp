@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
+#include <cstdio>
 #include <libical/ical.h>
 #include <mutex>
 
@@ -231,11 +232,17 @@ Moment ParseMoment(std::string_view value, std::string_view tzid) {
     return m;
 }
 
-// The moment in the local zone; times without a zone (floating) stay as written,
-// as do those of a zone nobody knows.
+// A wall-clock time without a zone. Kept in UTC so arithmetic on it never asks
+// the system's local-time functions (slow, and not the point here).
+QDateTime Wall(const QDate& date, const QTime& time) {
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+// The moment as wall-clock time of the local zone; times without a zone
+// (floating) stay as written, as do those of a zone nobody knows.
 template <typename Zones> QDateTime ToLocal(const Moment& m, const QTimeZone& local, Zones&& zoneFor) {
     if (!m.hasTime) {
-        return QDateTime(m.date, QTime(0, 0));
+        return Wall(m.date, QTime(0, 0));
     }
     QDateTime at;
     if (m.utc) {
@@ -247,10 +254,10 @@ template <typename Zones> QDateTime ToLocal(const Moment& m, const QTimeZone& lo
         }
     }
     if (!at.isValid()) {
-        return QDateTime(m.date, m.time);
+        return Wall(m.date, m.time);
     }
     const QDateTime there = at.toTimeZone(local);
-    return QDateTime(there.date(), there.time());
+    return Wall(there.date(), there.time());
 }
 
 // A DURATION value in seconds ("P1D", "-PT1H30M", "P1W"); false when unreadable.
@@ -316,14 +323,15 @@ bool ParseDuration(std::string_view v, qint64& seconds, bool& hasDays, qint64& d
 }
 
 QString DateText(const QDate& d) {
-    return QStringLiteral("%1.%2.%3")
-        .arg(d.day(), 2, 10, QChar(u'0'))
-        .arg(d.month(), 2, 10, QChar(u'0'))
-        .arg(d.year(), 4, 10, QChar(u'0'));
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day(), d.month(), d.year() % 10000);
+    return QString::fromLatin1(buf);
 }
 
 QString TimeText(const QTime& t) {
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QChar(u'0')).arg(t.minute(), 2, 10, QChar(u'0'));
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour(), t.minute());
+    return QString::fromLatin1(buf);
 }
 
 struct EventState {

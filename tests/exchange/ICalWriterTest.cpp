@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 #include "store/Cipher.h"
 #include "store/StoreFixture.h"
+#include "support/CoreRecords.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -32,21 +33,13 @@ protected:
     }
 
     static TKalRec Rec(int d, int m, int y, const char* time, int ed, int em, int ey, const char* endTime) {
-        TKalRec r = Appointment("Zahnarzt");
-        r.Day = static_cast<std::uint16_t>(d);
-        r.Month = static_cast<std::uint16_t>(m);
-        r.Year = static_cast<std::uint16_t>(y);
+        TKalRec r = MakeRec(d, m, y, ed, em, ey);
         r.Time = time;
-        r.EndDay = static_cast<std::uint16_t>(ed);
-        r.EndMonth = static_cast<std::uint16_t>(em);
-        r.EndYear = static_cast<std::uint16_t>(ey);
         r.EndTime = endTime;
+        r.Text = "Zahnarzt";
         r.RemindBefore = 2;
         return r;
     }
-
-    // The unfolded event lines between BEGIN:VEVENT and its VALARM.
-    static std::string Unfolded(const std::string& ics) { return UnfoldICalendar(ics); }
 
     std::int64_t lastUid = kDefaultLastUid;
 };

@@ -1,6 +1,7 @@
 #include "exchange/ICalendarForm.h"
 #include "app/AppFixture.h"
 #include "app/MainForm.h"
+#include "support/CoreRecords.h"
 #include "support/GuiFind.h"
 #include "views/ListForm.h"
 
@@ -128,12 +129,8 @@ TEST_F(ICalendarFormTest, UnreadableFilesSayFehlerhafterImport) {
 
 TEST_F(ICalendarFormTest, ListWindowExportsItsRows) {
     form->close();
-    TKalRec r;
-    r.Day = 5;
-    r.Month = 3;
-    r.Year = 2026;
+    TKalRec r = MakeRec(5, 3, 2026);
     r.Time = "09:30";
-    r.EndTime = "     ";
     r.Text = "Zahnarzt";
     main->DataBase().AddTermin(r);
     TListForm* list = main->OpenSearchList(TKalRec::Template(), 3, "Zahnarzt");
