@@ -21,7 +21,8 @@ namespace {
 class ICalWriterTest : public StoreTest {
 protected:
     // Stores the records and exports them as a list window would, at now.
-    std::string Export(std::vector<TKalRec> recs, const QDateTime& now = QDateTime(QDate(2024, 3, 1), QTime(14, 5, 9)),
+    std::string Export(std::vector<TKalRec> recs,
+                       const QDateTime& now = QDateTime(QDate(2024, 3, 1), QTime(14, 5, 9), QTimeZone("Europe/Berlin")),
                        std::string_view password = {}) {
         TKalRecList entries;
         for (TKalRec& r : recs) {
