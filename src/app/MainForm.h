@@ -125,6 +125,7 @@ public slots:
     void MenuNeuerTerminClick();
     void MenuKontListClick();
     void MenuOpenTermingeneratorClick();
+    void MenuImportiCalClick();
     void MenuZeitspannenClick();
     void MenuFeiertageClick();
     void MenuStatistikClick();

@@ -4,6 +4,7 @@
 #include "dates/Helper.h"
 #include "editing/GeneratorForm.h"
 #include "editing/TerminForm.h"
+#include "exchange/ICalendarForm.h"
 #include "platform/Clock.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -13,6 +14,7 @@ namespace mirvalo {
 void TMainForm::RegisterEditingWindows() {
     SetSingleWindowFactory(SingleWindow::Contacts, [](TMainForm* main) { return TKontListForm::CreateBrowser(main); });
     SetSingleWindowFactory(SingleWindow::Generator, [](TMainForm* main) { return TGeneratorForm::Create(main); });
+    SetSingleWindowFactory(SingleWindow::ICalImport, [](TMainForm* main) { return TiCalendarForm::Create(main); });
 }
 
 void TMainForm::MenuNeuerTerminClick() {
@@ -35,6 +37,10 @@ void TMainForm::MenuKontListClick() {
 
 void TMainForm::MenuOpenTermingeneratorClick() {
     OpenSingleWindow(SingleWindow::Generator);
+}
+
+void TMainForm::MenuImportiCalClick() {
+    OpenSingleWindow(SingleWindow::ICalImport);
 }
 
 } // namespace mirvalo

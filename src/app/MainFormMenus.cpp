@@ -103,6 +103,7 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuNeuerTerminClick"), &TMainForm::MenuNeuerTerminClick},
         {QStringLiteral("MenuKontListClick"), &TMainForm::MenuKontListClick},
         {QStringLiteral("MenuOpenTermingeneratorClick"), &TMainForm::MenuOpenTermingeneratorClick},
+        {QStringLiteral("MenuImportiCalClick"), &TMainForm::MenuImportiCalClick},
         {QStringLiteral("MenuZeitspannenClick"), &TMainForm::MenuZeitspannenClick},
         {QStringLiteral("MenuFeiertageClick"), &TMainForm::MenuFeiertageClick},
         {QStringLiteral("MenuStatistikClick"), &TMainForm::MenuStatistikClick},

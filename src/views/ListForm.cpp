@@ -3,6 +3,7 @@
 #include "dates/Helper.h"
 #include "dates/Holidays.h"
 #include "editing/TerminForm.h"
+#include "exchange/ICalendarForm.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/DateFormat.h"
@@ -177,7 +178,7 @@ TListForm::TListForm(TMainForm* owner, TKalRecList& selection, const ListParams&
     export_ = button("Export...", "BitBtnExport");
     close_ = button("S&chließen", "BitBtnClose");
     close_->setDefault(true);
-    export_->setEnabled(false); // the iCalendar export joins later
+    connect(export_, &QPushButton::clicked, this, &TListForm::BitBtnExportClick);
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenuList"));
@@ -487,6 +488,10 @@ void TListForm::BitBtnDeleteClick() {
                                      "geändert oder sind nicht mehr lesbar.")
                           .arg(failed));
     }
+}
+
+void TListForm::BitBtnExportClick() {
+    ExportICalendarList(entries_, main_->DataBase(), main_->ActivePassword());
 }
 
 void TListForm::BitBtnPrintClick() {

@@ -70,6 +70,7 @@ public:
     void BitBtnHideClick();
     void BitBtnDeleteClick();
     void BitBtnPrintClick();
+    void BitBtnExportClick();
     void BitBtnCloseClick();
     void ListViewSelectItem();
     void ListViewColumnClick(int column);

@@ -1,0 +1,69 @@
+#pragma once
+// The iCalendar reader of the import window: turns the bytes of a file into the
+// rows of the import table. GUI-free; the window only shows what comes out here.
+//
+// Lines are unfolded on bytes before anything else, then decoded one by one as
+// UTF-8 (Windows-1252 where they are not valid UTF-8). Times are converted to the
+// local zone; recurrence rules the appointment record cannot hold are expanded
+// into their single dates (bounded), endless ones are taken once with a note.
+#include <QDate>
+#include <QString>
+#include <QTimeZone>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvalo {
+
+// One row of the import table, as its columns 1..8 show it.
+struct ICalEvent {
+    QString Alarm;     // lead time in days, or empty
+    QString StartDate; // "dd.mm.yyyy"; "dd.00.0000" monthly, "dd.mm.0000" yearly
+    QString StartTime; // "hh:mm" or empty
+    QString EndDate;   // "dd.mm.yyyy" or empty
+    QString EndTime;   // "hh:mm" or empty
+    QString Summary;
+    QString Location;
+    QString Description; // line breaks as "\n"
+    // Why this row is not simply the event as written: one date of an expanded
+    // series, or an endless series taken once. Empty for plain events.
+    QString Note;
+};
+
+struct ICalReadResult {
+    std::vector<ICalEvent> Events;
+    int WithoutStart = 0;   // events without a valid start date (not importable)
+    int BrokenLines = 0;    // lines that are no property (no ":") inside an event
+    int ExpandedSeries = 0; // series that became single dates
+    int CutSeries = 0;      // of those, series cut at kMaxOccurrences
+    int EndlessSeries = 0;  // series taken once because they never end
+    int IgnoredRules = 0;   // rules that could not be read; the event is taken once
+    bool Cancelled = false; // the progress callback asked to stop
+};
+
+// At most this many dates come from one expanded series.
+inline constexpr int kMaxOccurrences = 500;
+
+struct ICalReadOptions {
+    QTimeZone LocalZone = QTimeZone::systemTimeZone();
+    QDate Today; // rules ended before today are one-offs; invalid = the clock's today
+    // Called now and then with the share done (0..1000); returning false stops.
+    std::function<bool(int)> Progress;
+};
+
+ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& options = {});
+
+// Unfolds an iCalendar text on bytes: a line end (CR LF, LF or CR) followed by a
+// blank or tab is removed together with that one character.
+std::string UnfoldICalendar(std::string_view bytes);
+
+// The zone a TZID names: IANA ids, Windows ids and Outlook's display names
+// (also German ones); invalid when unknown.
+QTimeZone ZoneForTzid(const QString& tzid);
+
+// Days of an alarm trigger such as "-P2D", "-P1W", "-P1W6DT15H"; -1 when the
+// trigger gives no lead time in days (after the start, time-only, not a duration).
+int TriggerDays(std::string_view value);
+
+} // namespace mirvalo

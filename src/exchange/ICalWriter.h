@@ -1,0 +1,33 @@
+#pragma once
+// The iCalendar writer of the list window's export: every appointment of the
+// window as one event, in row order, numbered from the settings' LastUID.
+// GUI-free; the window chooses the file and keeps the counter.
+#include "store/DataBase.h"
+#include "store/KalRec.h"
+
+#include <QDateTime>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirvalo {
+
+inline constexpr std::int64_t kDefaultLastUid = 1000000000;
+
+// The events of entries as iCalendar text (UTF-8, CR LF, folded at 75 octets).
+// Memos and contacts are read from db; password deciphers what it opens. now is
+// the local time of the export; the UIDs are lastUid + 1, + 2, ..., and lastUid
+// is left at the last one given.
+std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::string_view password, const QDateTime& now,
+                           std::int64_t& lastUid);
+
+// A content line folded at 75 octets, never inside a UTF-8 character, with CR LF.
+std::string FoldLine(std::string_view line);
+// A TEXT value with backslash, semicolon, comma and line breaks escaped.
+std::string EscapeText(std::string_view utf8);
+
+// Writes BuildICalendar's text to path through "path.part"; throws FileError.
+// Nothing is left under path when it fails.
+void WriteICalendarFile(const std::string& path, const std::string& text);
+
+} // namespace mirvalo

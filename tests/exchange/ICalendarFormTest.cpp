@@ -1,0 +1,150 @@
+#include "exchange/ICalendarForm.h"
+#include "app/AppFixture.h"
+#include "app/MainForm.h"
+#include "support/CoreRecords.h"
+#include "support/GuiFind.h"
+#include "views/ListForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace mirvalo;
+using namespace mirvalo::test;
+
+namespace {
+
+class ICalendarFormTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        Ini().WriteBool("Defaults", "start_kalender", false);
+        Ini().WriteString("Defaults", "user_name", "anna");
+        main = std::make_unique<TMainForm>();
+        main->show();
+        main->MenuItem(QStringLiteral("MenuImportiCalClick"))->trigger();
+        form = qobject_cast<TiCalendarForm*>(main->SingleWindowRef(SingleWindow::ICalImport));
+        ASSERT_NE(form, nullptr);
+    }
+    void TearDown() override {
+        main.reset();
+        ProgramTest::TearDown();
+    }
+
+    QString WriteIcs(const std::string& body) {
+        const std::string path = home.File("termine.ics");
+        WriteFile(path, body);
+        return QString::fromStdString(path);
+    }
+    QTableWidget* Table() { return form->ListViewImport(); }
+    QString Cell(int row, int column) { return Table()->item(row, column)->text(); }
+    QString Count() { return Find<QLabel>(form, QStringLiteral("LabelCount"))->text(); }
+
+    std::unique_ptr<TMainForm> main;
+    TiCalendarForm* form = nullptr;
+};
+
+const char* kThree = "BEGIN:VCALENDAR\r\n"
+                     "BEGIN:VEVENT\r\nDTSTART:20261220T100000\r\nSUMMARY:Zahnarzt\r\nLOCATION:Raum 1\r\n"
+                     "DESCRIPTION:A\\nB\r\nBEGIN:VALARM\r\nTRIGGER:-P2D\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20260101\r\nSUMMARY:alt\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:ohne Datum\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nDTSTART:20261224\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Heiligabend\r\nEND:VEVENT\r\n"
+                     "END:VCALENDAR\r\n";
+
+} // namespace
+
+TEST_F(ICalendarFormTest, ReadSortDeleteAndImport) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("iCalendar-Import"));
+    EXPECT_FALSE(Find<QPushButton>(form, QStringLiteral("BitBtnOK"))->isEnabled());
+    // The same command brings the one window to the front.
+    main->MenuItem(QStringLiteral("MenuImportiCalClick"))->trigger();
+    EXPECT_EQ(main->SingleWindowRef(SingleWindow::ICalImport), form);
+
+    const QString file = WriteIcs(kThree);
+    dialogs.Answer(mrOk, file);
+    dialogs.Answer(mrOk); // what was skipped
+    form->BitBtnImportClick();
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
+    EXPECT_EQ(dialogs.Requests()[0].caption, QStringLiteral("Import-Datei wählen..."));
+    EXPECT_TRUE(dialogs.Requests()[1].text.contains(QStringLiteral("1 Termin(e) ohne gültiges Startdatum")));
+    EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("EditFile"))->text(), file);
+    EXPECT_EQ(Ini().ReadString("ICS-ImExport", "LastPath", {}), QString::fromStdString(home.Path()).chopped(1));
+    ASSERT_EQ(Table()->rowCount(), 3);
+    EXPECT_EQ(Count(), QStringLiteral("Anzahl Termine: 3"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("2"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("20.12.2026"));
+    EXPECT_EQ(Cell(2, 2), QStringLiteral("24.12.0000"));
+
+    form->ListViewImportColumnClick(6); // by text, ignoring case
+    EXPECT_EQ(Cell(0, 6), QStringLiteral("alt"));
+    EXPECT_EQ(Cell(2, 6), QStringLiteral("Zahnarzt"));
+    form->ListViewImportColumnClick(2); // by date
+    EXPECT_EQ(Cell(0, 6), QStringLiteral("Heiligabend"));
+
+    Table()->selectRow(0);
+    form->BitBtnDeleteClick();
+    EXPECT_EQ(Count(), QStringLiteral("Anzahl Termine: 2"));
+
+    form->BitBtnSelAllClick();
+    form->BitBtnOKClick();
+    EXPECT_EQ(Table()->rowCount(), 0);
+    EXPECT_FALSE(Find<QPushButton>(form, QStringLiteral("BitBtnOK"))->isEnabled());
+    const TKalRecList& all = main->DataBase().SelectTermine(TKalRec::Template());
+    ASSERT_EQ(all.Count(), 2);
+    for (TKalRec r : all) {
+        ASSERT_TRUE(main->DataBase().ReadTermin(r));
+        if (r.Text == "alt") {
+            EXPECT_EQ(r.State, 'Q'); // older than 30 days under "automatisch"
+            EXPECT_EQ(r.Modifier, "ICS-Importer");
+        } else {
+            EXPECT_EQ(r.Text, "Zahnarzt");
+            EXPECT_EQ(r.State, 'A');
+            EXPECT_EQ(r.RemindBefore, 2);
+            EXPECT_EQ(r.Memo, "Ort: Raum 1\r\nA\r\nB");
+            EXPECT_EQ(r.Owner, "anna");
+        }
+    }
+}
+
+TEST_F(ICalendarFormTest, UnreadableFilesSayFehlerhafterImport) {
+    dialogs.Answer(mrOk);
+    form->ReadIcsFile(QString::fromStdString(home.Path())); // a folder
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Last().text, QStringLiteral("Fehlerhafter Import!"));
+    EXPECT_EQ(Table()->rowCount(), 0);
+
+    // Cancelling the file dialog empties the file field and keeps the rows.
+    dialogs.Answer(mrOk);
+    form->ReadIcsFile(WriteIcs(kThree));
+    dialogs.Answer(mrCancel);
+    form->BitBtnImportClick();
+    EXPECT_TRUE(Find<QLineEdit>(form, QStringLiteral("EditFile"))->text().isEmpty());
+    EXPECT_EQ(Table()->rowCount(), 3);
+}
+
+TEST_F(ICalendarFormTest, ListWindowExportsItsRows) {
+    form->close();
+    TKalRec r = MakeRec(5, 3, 2026);
+    r.Time = "09:30";
+    r.Text = "Zahnarzt";
+    main->DataBase().AddTermin(r);
+    TListForm* list = main->OpenSearchList(TKalRec::Template(), 3, "Zahnarzt");
+    ASSERT_NE(list, nullptr);
+    auto* button = Find<QPushButton>(list, QStringLiteral("BitBtnExport"));
+    ASSERT_TRUE(button->isEnabled());
+    const std::string path = home.File("Kalender.ics");
+    dialogs.Answer(mrOk, QString::fromStdString(path));
+    button->click();
+    EXPECT_EQ(dialogs.Last().caption, QStringLiteral("Kalender-Datei speichern als..."));
+    const std::string ics = ReadFile(path);
+    EXPECT_NE(ics.find("SUMMARY:Zahnarzt\r\nDTSTART:20260305T093000\r\n"), std::string::npos) << ics;
+    EXPECT_NE(ics.find("UID:1000000001@"), std::string::npos);
+    EXPECT_EQ(Ini().ReadInt64("ICS-ImExport", "LastUID", 0), 1000000001);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path + ".part")));
+    list->close();
+}
