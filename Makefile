@@ -21,8 +21,10 @@ build: configure
 run: build
 	./$(BUILD_DIR)/mirvalo
 
+# The discovered tests keep only the first variable of their registered environment,
+# so the test run itself sets the locale and the time zone the tests expect.
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 TZ=Europe/Berlin ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	./$(BUILD_DIR)/bench/mirvalo_bench --benchmark_min_time=0.2
