@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QTimeZone>
 #include <cstdio>
+#include <unordered_map>
 
 // The maker's domain in the UIDs and the program's web page in the URL lines
 // (build settings; see CMakeLists.txt).
@@ -155,12 +156,37 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
     w.Add("PRODID:-//Orbelt Mirvalo V2.0//EN");
     w.Add("VERSION:2.0");
     w.Add("METHOD:PUBLISH");
+    // Every row is read again, its memo from one pass over memo.db for all rows,
+    // and the contacts from one pass over kontakte.db.
+    std::vector<TKalRec> records;
+    records.reserve(static_cast<std::size_t>(entries.Count()));
+    std::vector<std::int32_t> memoIds;
+    bool anyContact = false;
     for (const TKalRec& entry : entries) {
         TKalRec rec = entry;
         rec.Memo.clear();
-        if (rec.RecNo >= 1 && !db.ReadTermin(rec)) {
+        if (rec.RecNo >= 1 && !db.ReadTerminRecord(rec)) {
             rec = entry;
             rec.Memo.clear();
+        }
+        if (rec.RecNo >= 1 && rec.MemoId > 0) {
+            memoIds.push_back(rec.MemoId);
+        }
+        anyContact = anyContact || rec.KontId >= 1;
+        records.push_back(std::move(rec));
+    }
+    std::unordered_map<std::int32_t, std::string> memos = db.ReadMemos(memoIds);
+    std::unordered_map<std::int32_t, TKontakteRec> contacts;
+    if (anyContact) {
+        TKontakteRec all;
+        all.Name = "*";
+        for (const TKontakteRec& c : db.SelectKontakte(all)) {
+            contacts.emplace(c.KontId, c);
+        }
+    }
+    for (TKalRec& rec : records) {
+        if (rec.RecNo >= 1 && rec.MemoId > 0) {
+            rec.Memo = memos[rec.MemoId];
         }
         bool secret = false;
         if (!rec.Secret.str().empty()) {
@@ -230,9 +256,9 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
         }
         std::string location;
         if (rec.KontId >= 1) {
-            TKontakteRec contact;
-            contact.KontId = rec.KontId;
-            if (db.ReadKontakt(contact) && contact.RecNo > 0) {
+            const auto found = contacts.find(rec.KontId);
+            if (found != contacts.end()) {
+                const TKontakteRec& contact = found->second;
                 location = Trim(contact.Plz.str()) + " " + Trim(contact.Ort.str()) + ", " + Trim(contact.Strasse.str());
             }
         }

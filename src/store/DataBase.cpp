@@ -450,6 +450,16 @@ void TDataBase::AddKontakte(std::vector<TKontakteRec>& recs) {
 }
 
 bool TDataBase::ReadTermin(TKalRec& rec) {
+    if (!ReadTerminRecord(rec)) {
+        return false;
+    }
+    if (rec.MemoId > 0) {
+        rec.Memo = ReadMemo(rec.MemoId);
+    }
+    return true;
+}
+
+bool TDataBase::ReadTerminRecord(TKalRec& rec) {
     try {
         RequireOpen(kalFile_);
         if (rec.RecNo < 1) {
@@ -458,9 +468,6 @@ bool TDataBase::ReadTermin(TKalRec& rec) {
         std::array<char, kKalRecLen> line{};
         kalFile_.ReadExactlyAt(static_cast<std::int64_t>(rec.RecNo) * kKalRecLen, line.data(), line.size());
         ParseKalRecord(line.data(), rec);
-        if (rec.MemoId > 0) {
-            rec.Memo = ReadMemo(rec.MemoId);
-        }
         return true;
     } catch (const FileError&) {
         return false;

@@ -52,6 +52,8 @@ public:
 
     void AddTermin(TKalRec& rec);
     bool ReadTermin(TKalRec& rec);
+    // ReadTermin without the memo (for callers that load many memos in one pass).
+    bool ReadTerminRecord(TKalRec& rec);
     bool UpdateTermin(TKalRec& rec);
     bool SetTerminState(const TKalRec& rec);
     std::string ReadMemo(std::int32_t memoId);
