@@ -4,6 +4,7 @@
 #include "store/KontakteRec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace mirvalo {
@@ -193,6 +194,16 @@ void TKontakteRecList::SortByName() {
     // Name followed directly by Vorname is compared, so "Ab"+"c" and "A"+"bc" tie.
     // The two parts are compared as one text without joining them.
     const auto less = [](const TKontakteRec* x, const TKontakteRec* y) {
+        // Most pairs differ within the shorter name, or have equal names.
+        const std::string& xn = x->Name.str();
+        const std::string& yn = y->Name.str();
+        const int c = std::memcmp(xn.data(), yn.data(), std::min(xn.size(), yn.size()));
+        if (c != 0) {
+            return c < 0;
+        }
+        if (xn.size() == yn.size()) {
+            return x->Vorname.str() < y->Vorname.str();
+        }
         const std::string_view xs[2] = {x->Name.str(), x->Vorname.str()};
         const std::string_view ys[2] = {y->Name.str(), y->Vorname.str()};
         std::size_t xi = 0, xo = 0, yi = 0, yo = 0;
