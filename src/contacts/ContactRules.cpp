@@ -72,6 +72,16 @@ bool FindActiveContact(TDataBase& db, std::int32_t kontId, TKontakteRec& contact
     return true;
 }
 
+std::unordered_map<std::int32_t, TKontakteRec> ActiveContactsById(TDataBase& db) {
+    TKontakteRec all;
+    all.Name = "*";
+    std::unordered_map<std::int32_t, TKontakteRec> out;
+    for (const TKontakteRec& c : db.SelectKontakte(all)) {
+        out.emplace(c.KontId, c);
+    }
+    return out;
+}
+
 std::unordered_set<std::int32_t> LinkedContactIds(TDataBase& db) {
     std::unordered_set<std::int32_t> ids;
     ScanRecords(db.KalFile(), kKalRecLen, db.ScanBuffer(), [&](std::int32_t, const char* r) {

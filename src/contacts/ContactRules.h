@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +26,10 @@ std::string ContactLine(const TKontakteRec& contact);
 // Looks a contact up by its id. contact is cleared first, so a missing id never
 // leaves an earlier contact in it; true only when an active contact was read.
 bool FindActiveContact(TDataBase& db, std::int32_t kontId, TKontakteRec& contact);
+
+// Every active contact by its KontId, from one pass over kontakte.db: for lists
+// that show the contacts of many appointments.
+std::unordered_map<std::int32_t, TKontakteRec> ActiveContactsById(TDataBase& db);
 
 // The KontIds that at least one appointment links to, in one pass over the
 // appointment file.

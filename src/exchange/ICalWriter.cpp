@@ -1,5 +1,6 @@
 #include "exchange/ICalWriter.h"
 
+#include "contacts/ContactRules.h"
 #include "platform/Cp1252.h"
 #include "platform/PartFile.h"
 #include "store/Cipher.h"
@@ -178,11 +179,7 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
     std::unordered_map<std::int32_t, std::string> memos = db.ReadMemos(memoIds);
     std::unordered_map<std::int32_t, TKontakteRec> contacts;
     if (anyContact) {
-        TKontakteRec all;
-        all.Name = "*";
-        for (const TKontakteRec& c : db.SelectKontakte(all)) {
-            contacts.emplace(c.KontId, c);
-        }
+        contacts = ActiveContactsById(db);
     }
     for (TKalRec& rec : records) {
         if (rec.RecNo >= 1 && rec.MemoId > 0) {

@@ -190,11 +190,7 @@ std::string BuildPrintText(const ListParams& params, const TKalRecList& rows, co
     std::unordered_map<std::int32_t, TKontakteRec> contacts;
     if (options.WithRemarks &&
         std::any_of(rows.begin(), rows.end(), [](const TKalRec& row) { return row.KontId > 0; })) {
-        TKontakteRec all;
-        all.Name = "*";
-        for (const TKontakteRec& c : db.SelectKontakte(all)) {
-            contacts.emplace(c.KontId, c);
-        }
+        contacts = ActiveContactsById(db);
     }
     int lastD = 0, lastM = 0, lastY = 0;
     for (const TKalRec& row : rows) {
