@@ -67,10 +67,15 @@ void Dialogs::ShowMessage(const QString& text) {
 }
 
 void Dialogs::ShowMessagePos(const QString& text, int left, int top) {
+    MessagePos(QApplication::applicationDisplayName(), text, DialogIcon::None, left, top);
+}
+
+void Dialogs::MessagePos(const QString& caption, const QString& text, DialogIcon icon, int left, int top) {
     DialogRequest r;
     r.kind = DialogKind::Message;
-    r.caption = QApplication::applicationDisplayName();
+    r.caption = caption;
     r.text = text;
+    r.icon = icon;
     r.buttons = OkButton();
     r.defaultResult = mrOk;
     r.positioned = true;

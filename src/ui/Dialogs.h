@@ -79,6 +79,8 @@ public:
     static void ShowMessage(const QString& text);
     // The same with its top left corner at (left, top).
     static void ShowMessagePos(const QString& text, int left, int top);
+    // A message with an OK button and an icon, its top left corner at (left, top).
+    static void MessagePos(const QString& caption, const QString& text, DialogIcon icon, int left, int top);
     // An input box; true and the text when confirmed.
     static bool InputQuery(const QString& caption, const QString& prompt, QString& value);
     static bool OpenFileName(const QString& caption, const QString& directory, const QString& filter,

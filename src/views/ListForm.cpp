@@ -600,17 +600,8 @@ void TListForm::PopUpClick() {
         return;
     }
     currentRec_ = entries_[rows.front()];
-    DialogRequest r;
-    r.kind = DialogKind::Message;
-    r.caption = QApplication::applicationDisplayName();
-    r.text = PropertiesText(currentRec_);
-    r.icon = DialogIcon::Information;
-    r.buttons = Dialogs::OkButton();
-    r.defaultResult = mrOk;
-    r.positioned = true;
-    r.left = QCursor::pos().x();
-    r.top = QCursor::pos().y();
-    Dialogs::Provider().Ask(r);
+    Dialogs::MessagePos(QApplication::applicationDisplayName(), PropertiesText(currentRec_), DialogIcon::Information,
+                        QCursor::pos().x(), QCursor::pos().y());
 }
 
 // ---- drag and drop ----
