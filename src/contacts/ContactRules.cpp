@@ -2,6 +2,7 @@
 
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
+#include "store/TextMatch.h"
 
 #include <algorithm>
 
@@ -15,17 +16,10 @@ TKontakteRec EmptyContact() {
 
 namespace {
 std::string Lower(const std::string& s) {
+    const auto& table = Cp1252LowerTable();
     std::string out = s;
     for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        // Windows-1252: ASCII letters, the Latin-1 capitals, and Š Œ Ž Ÿ.
-        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) {
-            c = static_cast<char>(u + 32);
-        } else if (u == 0x8A || u == 0x8C || u == 0x8E) {
-            c = static_cast<char>(u + 16);
-        } else if (u == 0x9F) {
-            c = static_cast<char>(0xFF);
-        }
+        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
     }
     return out;
 }
