@@ -129,6 +129,7 @@ public slots:
     void MenuZeitspannenClick();
     void MenuFeiertageClick();
     void MenuStatistikClick();
+    void MenuOptionenClick();
     void MenuZeichenkettenClick();
     void MenuAllEncodedClick();
     void MenuMyEncodedClick();

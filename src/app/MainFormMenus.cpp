@@ -107,6 +107,7 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuZeitspannenClick"), &TMainForm::MenuZeitspannenClick},
         {QStringLiteral("MenuFeiertageClick"), &TMainForm::MenuFeiertageClick},
         {QStringLiteral("MenuStatistikClick"), &TMainForm::MenuStatistikClick},
+        {QStringLiteral("MenuOptionenClick"), &TMainForm::MenuOptionenClick},
         {QStringLiteral("MenuZeichenkettenClick"), &TMainForm::MenuZeichenkettenClick},
         {QStringLiteral("MenuAllEncodedClick"), &TMainForm::MenuAllEncodedClick},
         {QStringLiteral("MenuMyEncodedClick"), &TMainForm::MenuMyEncodedClick},

@@ -1,0 +1,190 @@
+#include "app/OptionsForm.h"
+
+#include "app/AppFixture.h"
+#include "app/Password.h"
+#include "app/PwdForm.h"
+#include "support/GuiFind.h"
+#include "support/GuiModal.h"
+#include "ui/MaskEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace mirvalo;
+using namespace mirvalo::test;
+
+namespace {
+
+class Options : public MainWindowTest {
+protected:
+    template <typename T> T* Get(TOptionsForm& form, const char* name) {
+        T* w = Find<T>(&form, name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::string IniBytes() const { return ReadFile(home.File("Mirvalo.ini")); }
+};
+
+TEST_F(Options, OpensOnTheFirstPageWithCancelAsDefaultAndOkWritesTheDefaults) {
+    std::remove(home.File("Mirvalo.ini").c_str());
+    TOptionsForm form(main.get());
+    EXPECT_EQ(form.windowTitle(), "Programm-Optionen");
+    auto* pages = Get<QTabWidget>(form, "PageControl");
+    ASSERT_EQ(pages->count(), 6);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(pages->tabText(5), "Allgemein");
+    auto* ok = Get<QPushButton>(form, "BitBtnOK");
+    auto* cancel = Get<QPushButton>(form, "BitBtnAbbrechen");
+    EXPECT_TRUE(cancel->isDefault());
+    EXPECT_FALSE(ok->isDefault());
+    // Opening writes the first remembered location when there is none.
+    EXPECT_EQ(Ini().ReadString("DB_locations", "loc1", ""), QString::fromStdString(main->DbPath()));
+    EXPECT_EQ(Get<TMaskEdit>(form, "MaskEditRemindNach")->Text(), "2");
+
+    Get<QCheckBox>(form, "CheckBoxStartReminder")->setChecked(true);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_FALSE(cancel->isDefault());
+    form.BitBtnOKClick();
+    EXPECT_EQ(form.result(), mrOk);
+    const TIniFile ini = Ini();
+    EXPECT_EQ(ini.ReadSection("Defaults"), QStringList({"db_path", "start_kalender", "month_count_start", "remind_vor",
+                                                        "remind_nach", "start_reminder", "month_count", "user_name"}));
+    EXPECT_EQ(ini.ReadString("Defaults", "month_count_start", ""), "3");
+    EXPECT_EQ(ini.ReadString("Defaults", "start_reminder", ""), "1");
+    EXPECT_EQ(ini.ReadString("BesondReminder", "besond_remind_vor", ""), "5");
+    // What takes effect at once.
+    EXPECT_EQ(main->Settings().remind_nach, 2);
+    EXPECT_EQ(main->Settings().month_count, 3);
+    EXPECT_TRUE(main->Settings().besondremind);
+    EXPECT_EQ(main->Settings().besond_remind_vor, 5);
+}
+
+TEST_F(Options, CancelAfterChangesLeavesTheSettingsFileByteIdentical) {
+    TIniFile ini = Ini();
+    ini.WriteString("DB_locations", "loc1", "/daten/");
+    ini.WriteString("Defaults", "remind_vor", "7");
+    const std::string before = IniBytes();
+    TOptionsForm form(main.get());
+    EXPECT_EQ(Get<TMaskEdit>(form, "MaskEditRemindVor")->Text(), "7");
+    Get<TMaskEdit>(form, "MaskEditRemindVor")->SetText("9");
+    Get<QLineEdit>(form, "EditUserName")->setText("Jemand");
+    Get<QPushButton>(form, "BitBtnAbbrechen")->click();
+    EXPECT_EQ(form.result(), mrCancel);
+    EXPECT_EQ(IniBytes(), before);
+    EXPECT_EQ(main->Settings().remind_vor, 3);
+}
+
+TEST_F(Options, EncipheringByDefaultNeedsAPassword) {
+    TOptionsForm form(main.get());
+    auto* crypt = Get<QCheckBox>(form, "CheckBoxEncryptDefault");
+    auto* pwd = Get<QLineEdit>(form, "EditPasswd");
+    ASSERT_TRUE(pwd->isEnabled());
+    crypt->setChecked(true);
+    EXPECT_FALSE(crypt->isChecked());
+    pwd->setText("geheim");
+    crypt->setChecked(true);
+    EXPECT_TRUE(crypt->isChecked());
+    pwd->clear();
+    EXPECT_FALSE(crypt->isChecked());
+}
+
+TEST_F(Options, AStoredPasswordThatIsNotActiveIsNeitherShownNorChanged) {
+    WriteStoredPassword("geheim");
+    TOptionsForm form(main.get());
+    auto* pwd = Get<QLineEdit>(form, "EditPasswd");
+    EXPECT_FALSE(pwd->isEnabled());
+    EXPECT_TRUE(pwd->text().isEmpty());
+    form.BitBtnOKClick();
+    EXPECT_EQ(ReadStoredPassword(), "geheim");
+
+    main->SetActivePassword("geheim");
+    TOptionsForm again(main.get());
+    EXPECT_TRUE(Get<QLineEdit>(again, "EditPasswd")->isEnabled());
+    EXPECT_EQ(Get<QLineEdit>(again, "EditPasswd")->text(), "geheim");
+}
+
+TEST_F(Options, ANewPasswordGoesThroughTheRepetition) {
+    TOptionsForm form(main.get());
+    Get<QLineEdit>(form, "EditPasswd")->setText(QString::fromUtf8("Käse"));
+    ModalScript script;
+    script.Then([](QWidget* w) {
+        auto* pwd = qobject_cast<TPWDForm*>(w);
+        ASSERT_NE(pwd, nullptr);
+        EXPECT_EQ(pwd->Mode(), 1);
+        pwd->Field2()->setText(QString::fromUtf8("Käse"));
+        pwd->BitBtnOKClick();
+    });
+    dialogs.Answer(mrOk); // "Es wurde ein Passwort angelegt!"
+    form.BitBtnOKClick();
+    EXPECT_EQ(form.result(), mrOk);
+    EXPECT_EQ(ReadStoredPassword(), "K\xe4se");
+    EXPECT_EQ(main->ActivePassword(), "K\xe4se");
+}
+
+TEST_F(Options, TheUserNameTakesEffectAtOnceAlsoInTheDatabaseSession) {
+    TOptionsForm form(main.get());
+    Get<QLineEdit>(form, "EditUserName")->setText(QString::fromUtf8("Jörg|Neu"));
+    form.BitBtnOKClick();
+    EXPECT_EQ(main->Settings().user_name, "J\xf6rgNeu");
+    EXPECT_EQ(main->DataBase().UserName(), "J\xf6rgNeu");
+    EXPECT_EQ(Ini().ReadString("Defaults", "user_name", ""), QString::fromUtf8("JörgNeu"));
+}
+
+TEST_F(Options, ReminderDaysAboveTheStoredRangeAreRefused) {
+    TIniFile ini = Ini();
+    ini.WriteString("DB_locations", "loc1", "/daten/");
+    const std::string before = IniBytes();
+    TOptionsForm form(main.get());
+    Get<TMaskEdit>(form, "MaskEditBesondVor")->SetText("1000");
+    dialogs.Answer(mrOk);
+    form.BitBtnOKClick();
+    EXPECT_EQ(dialogs.Last().caption, "Fehler");
+    EXPECT_EQ(form.result(), 0); // still open
+    EXPECT_EQ(Get<QTabWidget>(form, "PageControl")->currentIndex(), 2);
+    EXPECT_EQ(IniBytes(), before);
+}
+
+TEST_F(Options, ThePickersFillTheirFieldsAndTheStartDirectoryDialogIsUsed) {
+    TOptionsForm form(main.get());
+    dialogs.Answer(mrOk, "/sicherung/neu");
+    form.BitBtnSavePathClick();
+    EXPECT_EQ(dialogs.Last().caption, "Lokalen Sicherungs-Pfad wählen:");
+    EXPECT_EQ(Get<QLineEdit>(form, "EditSavePath")->text(), "/sicherung/neu/");
+
+    const QString before = Get<QLineEdit>(form, "EditPrintFile")->text();
+    dialogs.Answer(mrOk, "/home/anna/Druck.alt.txt");
+    dialogs.Answer(mrOk);
+    form.BitBtnPrintFileClick();
+    EXPECT_EQ(dialogs.Last().text, "Der gewählte Dateiname ist nicht korrekt:\n/home/anna/Druck.alt.txt\nAbbruch!");
+    EXPECT_EQ(dialogs.Last().icon, DialogIcon::Error);
+    EXPECT_EQ(Get<QLineEdit>(form, "EditPrintFile")->text(), before);
+
+    dialogs.Answer(mrOk, "/home/anna/.config/Druck");
+    form.BitBtnPrintFileClick();
+    EXPECT_EQ(dialogs.Requests()[dialogs.Requests().size() - 1].caption, "\"Druck\"-Dateiname festlegen");
+    EXPECT_EQ(Get<QLineEdit>(form, "EditPrintFile")->text(), "/home/anna/.config/Druck.txt");
+
+    ModalScript script;
+    script.Then([](QWidget* w) {
+        ASSERT_EQ(w->objectName(), "ChooseDBForm");
+        auto* combo = w->findChild<QComboBox*>("ComboBox1");
+        combo->setEditText("/daten/anders/");
+        w->findChild<QPushButton*>("BitBtnOK")->click();
+    });
+    form.BitBtnDBStartClick();
+    EXPECT_EQ(Get<QLineEdit>(form, "EditDBStart")->text(), "/daten/anders/");
+}
+
+TEST_F(Options, TheMenuItemAndToolButtonAreWired) {
+    QAction* item = main->MenuItem("MenuOptionenClick");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(main->ToolButtonAction("MenuOptionenClick")->isEnabled());
+    WhenModal<TOptionsForm>([](TOptionsForm* form) { form->reject(); });
+    item->trigger();
+}
+
+} // namespace
