@@ -51,7 +51,7 @@ int StatisticCount(TDataBase& db, int step, const std::string& password, const s
         } else {
             k.Memo = "# #";
         }
-        return db.SelectKontakte(k).Count();
+        return db.CountKontakte(k);
     }
     case 14:
         return static_cast<int>(CategoryList(db).size());

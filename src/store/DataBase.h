@@ -94,6 +94,8 @@ public:
     // the reminder selection does not re-activate acknowledged appointments here.
     int CountTermine(const TKalRec& Template);
     // Clears and refills Kontakte() with the contacts the template selects, in name order.
+    // The number of contacts SelectKontakte would give, without building the list.
+    int CountKontakte(const TKontakteRec& Template);
     TKontakteRecList& SelectKontakte(const TKontakteRec& Template);
 
     // The lists every selection clears and refills.

@@ -121,4 +121,19 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& templateRec) {
     return kontakte_;
 }
 
+int TDataBase::CountKontakte(const TKontakteRec& templateRec) {
+    const KontaktSelectKind kind = KontaktSelectKindOf(templateRec);
+    using K = KontaktSelectKind;
+    if (kind != K::All && kind != K::AllActive && kind != K::WithMemo) {
+        return SelectKontakte(templateRec).Count();
+    }
+    RequireOpen(kontFile_);
+    int count = 0;
+    ScanRecords(kontFile_, kKontRecLen, selectBuffer_, [&](std::int32_t, const char* r) {
+        const bool active = r[kont_col::State] == 'A';
+        count += kind == K::All || (active && (kind == K::AllActive || NumberColumn<6>(r + kont_col::MemoId) != 0));
+    });
+    return count;
+}
+
 } // namespace mirvalo

@@ -221,36 +221,54 @@ int DayNumberOf(const QDate& date) {
 // Fills the database's list, reusing the records (and their strings' capacity)
 // the last selection left there, so a scroll step through the calendar need not
 // allocate anew. Whatever was filled stays in the list, also when a read fails.
+//
+// A counting filler keeps nothing: it only counts the records a selection takes,
+// which the selections decide from the raw columns before anything is parsed.
 class TerminFiller {
 public:
-    explicit TerminFiller(std::vector<TKalRec>& items) : items_(items) {}
-    ~TerminFiller() { items_.resize(used_); }
+    explicit TerminFiller(std::vector<TKalRec>& items) : items_(&items) {}
+    TerminFiller() = default; // counting
+    ~TerminFiller() {
+        if (items_ != nullptr) {
+            items_->resize(used_);
+        }
+    }
     TerminFiller(const TerminFiller&) = delete;
     TerminFiller& operator=(const TerminFiller&) = delete;
 
     TKalRec& Parsed(const char* r, std::int32_t recNo) {
         TKalRec& rec = Next();
-        ParseKalRecord(r, rec);
-        rec.RecNo = recNo;
+        if (items_ != nullptr) {
+            ParseKalRecord(r, rec);
+            rec.RecNo = recNo;
+        }
         return rec;
     }
     // An entry that carries nothing but the record number.
     void RecNoOnly(std::int32_t recNo) {
         TKalRec& rec = Next();
-        rec = TKalRec();
-        rec.RecNo = recNo;
+        if (items_ != nullptr) {
+            rec = TKalRec();
+            rec.RecNo = recNo;
+        }
     }
+    std::size_t Count() const { return used_; }
 
 private:
     TKalRec& Next() {
-        if (used_ == items_.size()) {
-            items_.emplace_back();
+        if (items_ == nullptr) {
+            ++used_;
+            return scratch_;
         }
-        return items_[used_++];
+        if (used_ == items_->size()) {
+            items_->emplace_back();
+        }
+        return (*items_)[used_++];
     }
 
-    std::vector<TKalRec>& items_;
+    std::vector<TKalRec>* items_ = nullptr;
     std::size_t used_ = 0;
+    TKalRec scratch_; // what a counting filler hands out to be written into
 };
 
 TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
@@ -271,12 +289,17 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
 }
 
 int TDataBase::CountTermine(const TKalRec& Template) {
+    RequireOpen(kalFile_);
     struct CountOnly {
         bool& flag;
         explicit CountOnly(bool& f) : flag(f) { flag = true; }
         ~CountOnly() { flag = false; }
     } guard(countOnly_);
-    return SelectTermine(Template).Count();
+    const TKalRec t = Template;
+    std::vector<TKalRec> changed; // stays empty: counting re-activates nothing
+    TerminFiller counter;
+    FillTermine(t, counter, changed);
+    return static_cast<int>(counter.Count());
 }
 
 void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TKalRec>& changed) {

@@ -43,6 +43,7 @@ TEST_F(StatistikTest, CountsEveryStepWithoutWritingAnything) {
         TKontakteRec k;
         k.Name = "K";
         k.Kategorie = category;
+        k.Memo = category == std::string("Verein") ? "Mitgliedsnummer 12" : "";
         db.AddKontakt(k);
     }
     TKontakteRec gone;
@@ -64,7 +65,7 @@ TEST_F(StatistikTest, CountsEveryStepWithoutWritingAnything) {
     };
     for (const Expect& e : {Expect{1, 10}, Expect{2, 7}, Expect{3, 1}, Expect{4, 2}, Expect{5, 1}, Expect{6, 0},
                             Expect{7, 1}, Expect{8, 0}, Expect{9, 0}, Expect{10, 0}, Expect{12, 4}, Expect{13, 3},
-                            Expect{14, 2}, Expect{15, 0}, Expect{16, 1}, Expect{17, 0}, Expect{18, 6}, Expect{19, 4}}) {
+                            Expect{14, 2}, Expect{15, 1}, Expect{16, 1}, Expect{17, 0}, Expect{18, 6}, Expect{19, 4}}) {
         EXPECT_EQ(form.StepLabel(e.step)->text(), QString::number(e.count)) << e.step;
     }
     EXPECT_EQ(form.RemainingAppointments()->text(), QStringLiteral("8"));
