@@ -1,9 +1,11 @@
-# Mirvalo: make run | make test | make bench
+# Mirvalo: make run | make test | make bench | make install | make package
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+RELEASE_DIR ?= build-release
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench release install package clean
 
 all: build
 
@@ -11,7 +13,7 @@ deps:
 	./scripts/install-deps
 
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVALO_WERROR=ON $(CMAKE_FLAGS)
 
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
@@ -29,5 +31,19 @@ test: build
 bench: build
 	./$(BUILD_DIR)/bench/mirvalo_bench --benchmark_min_time=0.2
 
+# The program as a packager builds it: Release, without tests and benchmarks.
+$(RELEASE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DMIRVALO_TESTS=OFF -DMIRVALO_BENCH=OFF $(CMAKE_FLAGS)
+
+release: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+install: release
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+# A Debian package in $(RELEASE_DIR): apt install ./$(RELEASE_DIR)/mirvalo_*.deb
+package: release
+	cd $(RELEASE_DIR) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR)

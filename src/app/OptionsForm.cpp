@@ -1,5 +1,6 @@
 #include "app/OptionsForm.h"
 
+#include "app/Autostart.h"
 #include "app/ChooseDBForm.h"
 #include "app/MainForm.h"
 #include "app/Password.h"
@@ -14,6 +15,7 @@
 #include "ui/RecordEdit.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -126,6 +128,9 @@ TOptionsForm::TOptionsForm(TMainForm* main)
     reminder->addWidget(checkBesond_);
     reminder->addLayout(Row({new QLabel(QStringLiteral("Vorher:"), this), maskBesondVor_,
                              new QLabel(QStringLiteral("Nachher:"), this), maskBesondNach_}));
+    checkLoginReminder_ = new QCheckBox(QStringLiteral("den Reminder bei der Anmeldung am Desktop starten"), this);
+    checkLoginReminder_->setObjectName(QStringLiteral("CheckBoxLoginReminder"));
+    reminder->addWidget(checkLoginReminder_);
     reminder->addStretch();
 
     // "Sicherheit"
@@ -195,7 +200,8 @@ TOptionsForm::TOptionsForm(TMainForm* main)
                             editDbStart_, editPasswd_, editSavePath_, editPrintFile_, editUserName_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { OptionsChange(); });
     }
-    for (QCheckBox* box : {checkStartKalender_, checkStartReminder_, checkBesond_, checkEncryptDefault_}) {
+    for (QCheckBox* box :
+         {checkStartKalender_, checkStartReminder_, checkBesond_, checkLoginReminder_, checkEncryptDefault_}) {
         connect(box, &QCheckBox::toggled, this, [this] { OptionsChange(); });
     }
     connect(checkEncryptDefault_, &QCheckBox::toggled, this, [this] { CryptDefaultChange(); });
@@ -224,6 +230,9 @@ void TOptionsForm::FormShow() {
         ini.WriteString(QStringLiteral("DB_locations"), QStringLiteral("loc1"), opened_.db_path);
     }
     Fill(opened_);
+    // The desktop's autostart folder, not the settings file, knows this one.
+    loginReminderOpened_ = ReminderAtLoginEnabled();
+    checkLoginReminder_->setChecked(loginReminderOpened_);
 
     const std::string stored = ReadStoredPassword();
     oldPassword_ = stored;
@@ -343,6 +352,13 @@ void TOptionsForm::BitBtnOKClick() {
     ApplyOptionValues(main_->Settings(), v);
     // New appointments and "davon Eigene:" use the new name from now on.
     main_->DataBase().SetSession(main_->ActivePassword(), main_->Settings().user_name);
+    if (checkLoginReminder_->isChecked() != loginReminderOpened_) {
+        const QString error =
+            SetReminderAtLogin(checkLoginReminder_->isChecked(), QCoreApplication::applicationFilePath());
+        if (!error.isEmpty()) {
+            Dialogs::Message(QStringLiteral("Fehler"), error, DialogIcon::Error, Dialogs::OkButton(), mrOk);
+        }
+    }
     if (editPasswd_->isEnabled()) {
         oldPassword_ = TPWDForm::ChangePassword(*main_, main_->PwdForm(), oldPassword_, ToCp1252(editPasswd_->text()));
     }

@@ -57,6 +57,8 @@ private:
     QCheckBox* checkBesond_ = nullptr;
     TMaskEdit* maskBesondVor_ = nullptr;
     TMaskEdit* maskBesondNach_ = nullptr;
+    QCheckBox* checkLoginReminder_ = nullptr;
+    bool loginReminderOpened_ = false;
     QLineEdit* editPasswd_ = nullptr;
     QCheckBox* checkEncryptDefault_ = nullptr;
     QLineEdit* editSavePath_ = nullptr;

@@ -12,6 +12,8 @@ namespace mirvalo {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Mirvalo"));
+    // The desktop finds the installed entry and icon by this name.
+    setDesktopFileName(QStringLiteral(MIRVALO_APP_ID));
     // No display name: the window system would append it to every caption.
     InstallGermanTranslations(*this);
     InstallFontSubstitutions();

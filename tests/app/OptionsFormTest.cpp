@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -141,6 +143,7 @@ TEST_F(Options, ReminderDaysAboveTheStoredRangeAreRefused) {
     Get<TMaskEdit>(form, "MaskEditBesondVor")->SetText("1000");
     dialogs.Answer(mrOk);
     form.BitBtnOKClick();
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_EQ(dialogs.Last().caption, "Fehler");
     EXPECT_EQ(form.result(), 0); // still open
     EXPECT_EQ(Get<QTabWidget>(form, "PageControl")->currentIndex(), 2);
@@ -185,6 +188,46 @@ TEST_F(Options, TheMenuItemAndToolButtonAreWired) {
     EXPECT_TRUE(main->ToolButtonAction("MenuOptionenClick")->isEnabled());
     WhenModal<TOptionsForm>([](TOptionsForm* form) { form->reject(); });
     item->trigger();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Options, TheReminderAtLoginOptionWritesAndRemovesTheAutostartEntry) {
+    TestDir config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
+    const QString entry = QString::fromStdString(config.Path() + "autostart/mirvalo-reminder.desktop");
+    {
+        TOptionsForm form(main.get());
+        auto* box = Get<QCheckBox>(form, "CheckBoxLoginReminder");
+        EXPECT_FALSE(box->isChecked());
+        box->setChecked(true);
+        form.BitBtnOKClick();
+        EXPECT_TRUE(QFile::exists(entry));
+    }
+    {
+        TOptionsForm form(main.get());
+        auto* box = Get<QCheckBox>(form, "CheckBoxLoginReminder");
+        EXPECT_TRUE(box->isChecked());
+        box->setChecked(false);
+        form.BitBtnOKClick();
+        EXPECT_FALSE(QFile::exists(entry));
+    }
+    // A folder that cannot be made: the message, and the rest is written.
+    ASSERT_TRUE(QDir(QString::fromStdString(config.Path() + "autostart")).removeRecursively());
+    WriteFile(config.Path() + "autostart", "kein Ordner");
+    ASSERT_EQ(ReadFile(config.Path() + "autostart"), "kein Ordner");
+    TOptionsForm form(main.get());
+    Get<QCheckBox>(form, "CheckBoxLoginReminder")->setChecked(true);
+    Get<QLineEdit>(form, "EditUserName")->setText("Berta");
+    dialogs.Answer(mrOk);
+    form.BitBtnOKClick();
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Last().caption, "Fehler");
+    EXPECT_EQ(form.result(), mrOk);
+    EXPECT_EQ(Ini().ReadString("Defaults", "user_name", ""), "Berta");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
