@@ -247,7 +247,9 @@ void TNotizenForm::ShowLocked() {
 
 void TNotizenForm::SetText(const QString& text) {
     loading_ = true;
-    memo_->setPlainText(text);
+    // Straight into the document: the editor's own setPlainText would apply its
+    // character format to every line of the notes once more.
+    memo_->document()->setPlainText(text);
     loading_ = false;
     MemoChange(); // counters
     modified_ = false;
