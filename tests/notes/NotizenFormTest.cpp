@@ -107,6 +107,26 @@ TEST_F(NotesWindowTest, FirstStartAndThePlainFileBytes) {
     EXPECT_EQ(dialogs.Requests().size(), 0u);
 }
 
+TEST_F(NotesWindowTest, TheChosenFontIsStoredUnderItsWindowsName) {
+    QPointer<TNotizenForm> w = Open();
+    QFont chosen(QStringLiteral("Liberation Mono"));
+    chosen.setPointSize(14);
+    chosen.setBold(true);
+    dialogs.Answer(mrOk, chosen.toString());
+    w->ToolButtonFontClick();
+    EXPECT_TRUE(dialogs.Last().fixedPitch);
+    EXPECT_EQ(Ini().ReadString("Notizen", "FontName", ""), "Courier New"); // shown as its stand-in
+    EXPECT_EQ(Ini().ReadInteger("Notizen", "FontSize", 0), 14);
+    EXPECT_EQ(Ini().ReadInteger("Notizen", "FontStyle", 0), 1);
+    EXPECT_EQ(w->Memo()->font().pointSize(), 14);
+
+    chosen.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    dialogs.Answer(mrOk, chosen.toString());
+    w->ToolButtonFontClick();
+    EXPECT_EQ(Ini().ReadString("Notizen", "FontName", ""), "DejaVu Sans Mono");
+    EXPECT_FALSE(w->Modified());
+}
+
 TEST_F(NotesWindowTest, EncipheringOnAndOffRewritesTheFileAtOnce) {
     main->SetActivePassword("sesam");
     QPointer<TNotizenForm> w = Open();
