@@ -47,6 +47,9 @@ public:
         main->SetActivePassword(kBenchPassword);
         notes = new TNotizenForm(main.get());
         notes->show(); // loads the notes
+        while (notes->Filling()) {
+            QCoreApplication::processEvents();
+        }
     }
     ~NotesProgram() {
         delete notes;
@@ -62,15 +65,24 @@ private:
     QTemporaryDir home_;
 };
 
-// Opening the window as the menu does: made, shown, the notes read and in the editor.
+// Opening the window as the menu does: made and shown, the notes read and decoded,
+// and the first piece in the editor (the rest follows from the event loop);
+// with whole:1 until the last piece is in.
 void BM_NotesLoad5MB(benchmark::State& state) {
     NotesProgram program(state.range(0) != 0);
+    const bool untilWhole = state.range(1) != 0;
     bool whole = true;
     for (auto _ : state) {
         auto* window = new TNotizenForm(program.main.get());
         window->show();
+        while (untilWhole && window->Filling()) {
+            QCoreApplication::processEvents();
+        }
         benchmark::DoNotOptimize(window->Memo()->document()->blockCount());
         state.PauseTiming();
+        while (window->Filling()) {
+            QCoreApplication::processEvents();
+        }
         whole = whole && window->MemoText() == program.text;
         delete window;
         state.ResumeTiming();
@@ -78,9 +90,11 @@ void BM_NotesLoad5MB(benchmark::State& state) {
     if (!whole) {
         state.SkipWithError("the notes did not load as written");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * program.text.size());
 }
-BENCHMARK(BM_NotesLoad5MB)->Arg(0)->Arg(1)->ArgName("enciphered")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesLoad5MB)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"enciphered", "whole"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NotesSearchHitAtEnd5MB(benchmark::State& state) {
     NotesProgram program(false);
@@ -88,7 +102,8 @@ void BM_NotesSearchHitAtEnd5MB(benchmark::State& state) {
         program.notes->SearchFromStart(QStringLiteral("schlusswort"));
     }
     const QTextCursor c = program.notes->Memo()->textCursor();
-    if (c.selectionStart() != program.text.size() - 12 || c.selectedText() != QStringLiteral("SCHLUSSWORT")) {
+    if (program.notes->Filling() || c.selectionStart() != program.text.size() - 12 ||
+        c.selectedText() != QStringLiteral("SCHLUSSWORT")) {
         state.SkipWithError("the hit at the end was not selected");
     }
 }

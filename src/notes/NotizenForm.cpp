@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -245,14 +246,70 @@ void TNotizenForm::ShowLocked() {
     checkBoxCrypt_->setEnabled(false);
 }
 
+// A piece ends at a line break, so that no piece splits a surrogate pair.
+namespace {
+qsizetype PieceEnd(const QString& text, qsizetype from) {
+    if (text.size() - from <= kNotesFillPiece) {
+        return text.size();
+    }
+    const qsizetype nl = text.indexOf(u'\n', from + kNotesFillPiece);
+    return nl < 0 ? text.size() : nl;
+}
+} // namespace
+
 void TNotizenForm::SetText(const QString& text) {
     loading_ = true;
+    fillText_ = text;
+    fillPos_ = PieceEnd(text, 0);
     // Straight into the document: the editor's own setPlainText would apply its
     // character format to every line of the notes once more.
-    memo_->document()->setPlainText(text);
+    memo_->document()->setPlainText(text.left(fillPos_));
+    if (Filling()) {
+        SetFillLock(true);
+        QTimer::singleShot(0, this, &TNotizenForm::FillMore);
+        return;
+    }
+    fillText_.clear();
+    fillPos_ = 0;
     loading_ = false;
     MemoChange(); // counters
     modified_ = false;
+}
+
+void TNotizenForm::FillMore() {
+    if (!Filling()) {
+        return;
+    }
+    const qsizetype end = PieceEnd(fillText_, fillPos_);
+    QTextDocument* doc = memo_->document();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(fillText_.mid(fillPos_, end - fillPos_));
+    doc->setUndoRedoEnabled(true);
+    fillPos_ = end;
+    if (Filling()) {
+        QTimer::singleShot(0, this, &TNotizenForm::FillMore);
+        return;
+    }
+    fillText_.clear();
+    fillPos_ = 0;
+    SetFillLock(false);
+    loading_ = false;
+    MemoChange();
+    modified_ = false;
+}
+
+void TNotizenForm::SetFillLock(bool locked) {
+    if (locked) {
+        saveWasEnabled_ = toolButtonSave_->isEnabled();
+        cryptWasEnabled_ = checkBoxCrypt_->isEnabled();
+    }
+    memo_->setReadOnly(locked);
+    toolButtonSave_->setEnabled(!locked && saveWasEnabled_);
+    checkBoxCrypt_->setEnabled(!locked && cryptWasEnabled_);
+    toolButtonSearch_->setEnabled(!locked);
+    toolButtonSearchOn_->setEnabled(!locked);
 }
 
 void TNotizenForm::LoadNotes(bool enciphered) {
@@ -368,6 +425,9 @@ void TNotizenForm::ToolButtonFontClick() {
 }
 
 void TNotizenForm::ToolButtonSearchClick() {
+    if (Filling()) {
+        return;
+    }
     QString term;
     {
         TNotizSuchForm dialog(this);
@@ -397,7 +457,7 @@ void TNotizenForm::SearchFromStart(const QString& term) {
 }
 
 void TNotizenForm::ToolButtonSearchGoOnClick() {
-    if (searchTerm_.isEmpty()) {
+    if (searchTerm_.isEmpty() || Filling()) {
         return;
     }
     QTextCursor cursor = memo_->textCursor();

@@ -18,6 +18,11 @@ namespace mirvalo {
 
 class TMainForm;
 
+// Notes longer than this many characters go into the editor in pieces of about
+// this size: the window shows the first piece at once instead of waiting for the
+// editor to build every line of a large file.
+inline constexpr qsizetype kNotesFillPiece = qsizetype{1} << 19;
+
 class TNotizenForm : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +35,9 @@ public:
     QAction* ToolButtonSave() const { return toolButtonSave_; }
     QString PanelText(int panel) const;
     bool Modified() const { return modified_; }
+    // Large notes reach the editor piece by piece from the event loop; until the
+    // last piece is in, the editor is read-only and saving and searching wait.
+    bool Filling() const { return fillPos_ < fillText_.size(); }
     NotesAccess Access() const { return access_; }
     const QString& SearchTerm() const { return searchTerm_; }
     // The editor's text with LF line breaks, every character as it stands.
@@ -71,6 +79,8 @@ private:
     bool ResolveMissingPassword(bool& enciphered);
     void SetCryptChecked(bool checked);
     void SetText(const QString& text);
+    void FillMore();
+    void SetFillLock(bool locked);
     void MemoChange();
     void UpdateCaret();
     void UpdateLineCount();
@@ -94,6 +104,11 @@ private:
     bool loading_ = false;
     bool shownOnce_ = false;
     bool closing_ = false;
+    QString fillText_;
+    qsizetype fillPos_ = 0;
+    // Enabled states of the controls that wait while the editor fills.
+    bool saveWasEnabled_ = true;
+    bool cryptWasEnabled_ = true;
 };
 
 } // namespace mirvalo

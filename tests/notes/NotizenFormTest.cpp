@@ -438,6 +438,33 @@ TEST_F(NotesWindowTest, BadFilesAndHostileSettingsLoseNothing) {
     EXPECT_EQ(PlainNotesText(NotesBytes()), text + u'!');
 }
 
+TEST_F(NotesWindowTest, LargeNotesFillThePieceByPieceAndWaitForSaving) {
+    QString text;
+    for (int i = 0; text.size() < 3 * kNotesFillPiece; ++i) {
+        text += QStringLiteral("%1 Zeile mit \U0001F600 und Müller\n").arg(i);
+    }
+    WriteFile(NotesPath(), PlainNotesBytes(text));
+    QPointer<TNotizenForm> w = Open();
+    ASSERT_TRUE(w->Filling());
+    EXPECT_LT(w->MemoText().size(), text.size());
+    EXPECT_TRUE(w->Memo()->isReadOnly());
+    EXPECT_FALSE(w->ToolButtonSaveClick());                     // a part of the notes is never saved
+    QTest::keyClick(w->Memo(), Qt::Key_F, Qt::ControlModifier); // no search dialog yet
+    for (int i = 0; i < 100 && w->Filling(); ++i) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(w->Filling());
+    EXPECT_EQ(w->MemoText(), text);
+    EXPECT_FALSE(w->Modified());
+    EXPECT_FALSE(w->Memo()->isReadOnly());
+    EXPECT_TRUE(w->ToolButtonSave()->isEnabled());
+    EXPECT_EQ(w->PanelText(2), QStringLiteral("Zeilen: %1").arg(text.count(u'\n') + 1));
+    Type(w, QStringLiteral("Ende"));
+    EXPECT_TRUE(w->ToolButtonSaveClick());
+    EXPECT_EQ(PlainNotesText(NotesBytes()), text + QStringLiteral("Ende"));
+    EXPECT_EQ(dialogs.Requests().size(), 0u);
+}
+
 TEST_F(NotesWindowTest, APasswordChangeReenciphersTheNotes) {
     WriteStoredPassword("alt");
     main->SetActivePassword("alt");
