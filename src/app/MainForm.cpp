@@ -209,6 +209,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The notes window may hold unsaved text: it is asked before anything else
+    // closes, and when it stays open the program does too.
+    if (QWidget* notes = SingleWindowRef(SingleWindow::Notes); notes != nullptr && !notes->close()) {
+        closeConfirmed_ = false;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

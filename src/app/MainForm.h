@@ -124,6 +124,7 @@ public slots:
     void MenuProgInfoClick();
     void MenuNeuerTerminClick();
     void MenuKontListClick();
+    void MenuNotizenClick();
     void MenuOpenTermingeneratorClick();
     void MenuImportiCalClick();
     void MenuZeitspannenClick();

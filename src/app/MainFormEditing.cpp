@@ -5,6 +5,7 @@
 #include "editing/GeneratorForm.h"
 #include "editing/TerminForm.h"
 #include "exchange/ICalendarForm.h"
+#include "notes/NotizenForm.h"
 #include "platform/Clock.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -15,6 +16,7 @@ void TMainForm::RegisterEditingWindows() {
     SetSingleWindowFactory(SingleWindow::Contacts, [](TMainForm* main) { return TKontListForm::CreateBrowser(main); });
     SetSingleWindowFactory(SingleWindow::Generator, [](TMainForm* main) { return TGeneratorForm::Create(main); });
     SetSingleWindowFactory(SingleWindow::ICalImport, [](TMainForm* main) { return TiCalendarForm::Create(main); });
+    SetSingleWindowFactory(SingleWindow::Notes, [](TMainForm* main) { return TNotizenForm::Create(main); });
 }
 
 void TMainForm::MenuNeuerTerminClick() {
@@ -33,6 +35,10 @@ void TMainForm::MenuNeuerTerminClick() {
 
 void TMainForm::MenuKontListClick() {
     OpenSingleWindow(SingleWindow::Contacts);
+}
+
+void TMainForm::MenuNotizenClick() {
+    OpenSingleWindow(SingleWindow::Notes);
 }
 
 void TMainForm::MenuOpenTermingeneratorClick() {

@@ -102,6 +102,7 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuProgInfoClick"), &TMainForm::MenuProgInfoClick},
         {QStringLiteral("MenuNeuerTerminClick"), &TMainForm::MenuNeuerTerminClick},
         {QStringLiteral("MenuKontListClick"), &TMainForm::MenuKontListClick},
+        {QStringLiteral("MenuNotizenClick"), &TMainForm::MenuNotizenClick},
         {QStringLiteral("MenuOpenTermingeneratorClick"), &TMainForm::MenuOpenTermingeneratorClick},
         {QStringLiteral("MenuImportiCalClick"), &TMainForm::MenuImportiCalClick},
         {QStringLiteral("MenuZeitspannenClick"), &TMainForm::MenuZeitspannenClick},

@@ -2,7 +2,10 @@
 
 #include "app/MainForm.h"
 #include "app/Password.h"
+#include "notes/NotesFile.h"
 #include "platform/Cp1252.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "store/Cipher.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -149,6 +152,15 @@ std::string TPWDForm::ChangePassword(TMainForm& main, TPWDForm& form, const std:
                 text += QStringLiteral("\nDie Termine bleiben mit dem alten Passwort verschlüsselt.");
             }
             Dialogs::Message(QStringLiteral("Fehler"), text, DialogIcon::Error, Dialogs::OkButton(), mrOk);
+        } else {
+            // The notes follow the appointments, so that they open under the new password.
+            TIniFile ini(QString::fromStdString(SettingsFileName()));
+            const NotesReencipherResult notes = ReencipherNotesFile(NotesFileName(), ini, oldPassword, newPassword);
+            if (!notes.Ok()) {
+                Dialogs::Message(QStringLiteral("Fehler"),
+                                 QStringLiteral("Die Notizen konnten nicht umgeschlüsselt werden:\n") + notes.error,
+                                 DialogIcon::Error, Dialogs::OkButton(), mrOk);
+            }
         }
     }
     return newPassword;

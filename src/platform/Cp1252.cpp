@@ -52,8 +52,19 @@ QString FromCp1252(std::string_view bytes) {
 std::string ToCp1252(const QString& text) {
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
-    for (char32_t c : text.toUcs4()) {
-        out.push_back(UnicodeToByte(c));
+    // Straight over the UTF-16 units (no UCS-4 copy of a large text): a surrogate
+    // pair, or a lone surrogate, is one character the code page cannot hold.
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                ++i;
+            }
+            out.push_back('?');
+        } else {
+            out.push_back(UnicodeToByte(c.unicode()));
+        }
     }
     return out;
 }

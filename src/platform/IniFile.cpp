@@ -183,12 +183,19 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    WriteRaw(section, key, Quote(value));
+}
+
+void TIniFile::WriteQuotedString(const QString& section, const QString& key, const QString& value) {
+    WriteRaw(section, key, u'"' + value + u'"');
+}
+
+void TIniFile::WriteRaw(const QString& section, const QString& key, const QString& stored) {
     Section* s = FindSection(section);
     if (s == nullptr) {
         sections_.push_back({section, {}});
         s = &sections_.back();
     }
-    const QString stored = Quote(value);
     for (Entry& e : s->entries) {
         if (!e.key.isEmpty() && SameName(e.key, key)) {
             e.value = stored;

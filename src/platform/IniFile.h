@@ -25,6 +25,8 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool def) const;
 
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // Always encloses the value in double quotes (it reads back without them).
+    void WriteQuotedString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteInt64(const QString& section, const QString& key, std::int64_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -56,6 +58,7 @@ private:
     void Load();
     void Save();
     void Changed();
+    void WriteRaw(const QString& section, const QString& key, const QString& stored);
     const Section* FindSection(const QString& name) const;
     Section* FindSection(const QString& name);
     const Entry* FindEntry(const QString& section, const QString& key) const;

@@ -87,8 +87,9 @@ void Dialogs::MessagePos(const QString& caption, const QString& text, DialogIcon
 namespace {
 
 bool AskValue(DialogKind kind, const QString& caption, const QString& text, const QString& directory,
-              const QString& filter, QString& value) {
+              const QString& filter, QString& value, bool fixedPitch = false) {
     DialogRequest r;
+    r.fixedPitch = fixedPitch;
     r.kind = kind;
     r.caption = caption;
     r.text = text;
@@ -123,6 +124,10 @@ bool Dialogs::SelectDirectory(const QString& caption, QString& directory) {
 
 bool Dialogs::ChooseFont(const QString& caption, QString& font) {
     return AskValue(DialogKind::Font, caption, {}, {}, {}, font);
+}
+
+bool Dialogs::ChooseFixedFont(const QString& caption, QString& font) {
+    return AskValue(DialogKind::Font, caption, {}, {}, {}, font, true);
 }
 
 bool Dialogs::ChoosePrinter(QPrinter& printer, const QString& caption) {
@@ -203,7 +208,9 @@ DialogAnswer QtDialogProvider::Ask(const DialogRequest& r) {
         bool ok = false;
         QFont initial;
         initial.fromString(r.value);
-        const QFont f = QFontDialog::getFont(&ok, initial, Parent(), r.caption);
+        const QFont f =
+            QFontDialog::getFont(&ok, initial, Parent(), r.caption,
+                                 r.fixedPitch ? QFontDialog::MonospacedFonts : QFontDialog::FontDialogOptions());
         answer = {ok ? mrOk : mrCancel, f.toString()};
         break;
     }

@@ -53,6 +53,8 @@ struct DialogRequest {
     bool positioned = false;
     int left = 0;
     int top = 0;
+    // Font dialogs: offer fixed-pitch fonts only.
+    bool fixedPitch = false;
 };
 
 struct DialogAnswer {
@@ -90,6 +92,8 @@ public:
     static bool SelectDirectory(const QString& caption, QString& directory);
     // font: QFont::toString() form.
     static bool ChooseFont(const QString& caption, QString& font);
+    // The same offering fixed-pitch fonts only.
+    static bool ChooseFixedFont(const QString& caption, QString& font);
     // The system's print dialog (which also prints to a PDF file). A scripted
     // provider answers with the name of a PDF file to print into.
     static bool ChoosePrinter(QPrinter& printer, const QString& caption);
