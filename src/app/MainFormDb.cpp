@@ -73,6 +73,7 @@ void TMainForm::WireDbCommands() {
     for (const auto& [name, slot] : commands) {
         QAction* a = menuItems_.value(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
+        a->setProperty("wired", true);
         a->setEnabled(true);
     }
 }

@@ -2,7 +2,9 @@
 #include "app/AppFixture.h"
 #include "calendar/KalendForm.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 
@@ -131,4 +133,29 @@ TEST_F(MainFormStart, ShowingWritesTheDateLineAndOpensTheStartCalendar) {
     EXPECT_EQ(cal->y(), 120);
     EXPECT_EQ(TMainForm::DateLine(QDate(2026, 12, 25)), " Heute ist Freitag, 25. Dezember 2026 (1. Weihnachtstag)");
     form.MenuProgrammendeClick();
+}
+
+using MainFormMenus = MainWindowTest;
+
+TEST_F(MainFormMenus, EveryMenuItemAndToolButtonIsWiredAndOnUnlessItsOwnRuleTurnsItOff) {
+    // Off by their own rules while no password is active: the own enciphered
+    // appointments; entering a password while none is stored; removing it.
+    const QStringList offByRule = {"MenuMyEncoded", "MenuPWDeingeben", "MenuPWDentfernen"};
+    int items = 0;
+    for (QAction* a : main->findChildren<QAction*>()) {
+        if (a->isSeparator() || a->menu() != nullptr || !a->objectName().startsWith("Menu")) {
+            continue;
+        }
+        ++items;
+        EXPECT_TRUE(a->property("wired").toBool()) << a->objectName().toStdString();
+        if (!offByRule.contains(a->objectName())) {
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+            const QString handler = a->objectName() + "Click";
+            // Qt turns hidden actions off; the hidden buttons are placed but not shown.
+            if (QAction* tool = main->ToolButtonAction(handler); tool != nullptr && tool->isVisible()) {
+                EXPECT_TRUE(tool->isEnabled()) << handler.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(items, 30);
 }
