@@ -226,16 +226,34 @@ void TKontakteRecList::SortByName() {
             yo += n;
         }
     };
-    std::vector<const TKontakteRec*> order;
+    // The first eight bytes of name and first name, as one big-endian number, decide
+    // most pairs without touching the records; only equal prefixes compare in full.
+    struct Keyed {
+        std::uint64_t prefix;
+        const TKontakteRec* rec;
+    };
+    const auto prefixOf = [](const TKontakteRec& rec) {
+        std::uint64_t key = 0;
+        int taken = 0;
+        for (const std::string* part : {&rec.Name.str(), &rec.Vorname.str()}) {
+            for (std::size_t i = 0; i < part->size() && taken < 8; ++i, ++taken) {
+                key |= std::uint64_t(static_cast<unsigned char>((*part)[i])) << (56 - 8 * taken);
+            }
+        }
+        return key;
+    };
+    std::vector<Keyed> order;
     order.reserve(items_.size());
     for (const TKontakteRec& rec : items_) {
-        order.push_back(&rec);
+        order.push_back({prefixOf(rec), &rec});
     }
-    std::sort(order.begin(), order.end(), less);
+    std::sort(order.begin(), order.end(), [&less](const Keyed& x, const Keyed& y) {
+        return x.prefix != y.prefix ? x.prefix < y.prefix : less(x.rec, y.rec);
+    });
     std::vector<TKontakteRec> sorted;
     sorted.reserve(items_.size());
-    for (const TKontakteRec* rec : order) {
-        sorted.push_back(std::move(*const_cast<TKontakteRec*>(rec)));
+    for (const Keyed& k : order) {
+        sorted.push_back(std::move(*const_cast<TKontakteRec*>(k.rec)));
     }
     items_.swap(sorted);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace mirvalo {
 namespace {
 
@@ -163,6 +166,34 @@ TEST(SortByName, NameFollowedByFirstNameBytewiseThenByLength) {
     // "Mei"+"erAnt" = "MeierAnt" comes before "MeierAnton"; 'ü' (0xFC) after 'z'; 'm' after every 'M'.
     EXPECT_EQ(names,
               (std::vector<std::string>{"Mei,erAnt", "Meier,Anton", "Meier,Zoe", "Mz,", "M\xFCller,Anna", "meier,"}));
+}
+
+TEST(SortByName, AgreesWithComparingTheJoinedNamesForManyMixedNames) {
+    // Short names, names sharing eight or more bytes, bytes above 0x7F: the order
+    // is the one of name and first name joined, compared byte for byte.
+    std::mt19937 random(7);
+    const std::string alphabet = "aAbB \xE4\xFC\xFFz";
+    TKontakteRecList list;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = i % 3 == 0 ? "Schneiderm" : "";
+        std::string vorname;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+            name += alphabet[random() % alphabet.size()];
+        }
+        for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+            vorname += alphabet[random() % alphabet.size()];
+        }
+        TKontakteRec k;
+        k.Name = name;
+        k.Vorname = vorname;
+        list.Add(k);
+    }
+    list.SortByName();
+    std::vector<std::string> joined;
+    for (const TKontakteRec& k : list) {
+        joined.push_back(k.Name.str() + k.Vorname.str());
+    }
+    EXPECT_TRUE(std::is_sorted(joined.begin(), joined.end()));
 }
 
 } // namespace
