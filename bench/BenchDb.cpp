@@ -483,6 +483,7 @@ void MeasureAgainstFloor(benchmark::State& state, const std::vector<std::string>
     state.counters["x_floor_min"] = opMin / floorMin;
     state.counters["alloc_x_file"] =
         static_cast<double>(allocated) / n / static_cast<double>(std::max<std::int64_t>(1, FileBytes(scanned)));
+    state.counters["alloc_bytes"] = static_cast<double>(allocated) / n;
     state.counters["rows"] = rows;
 }
 

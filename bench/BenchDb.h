@@ -48,6 +48,7 @@ std::uint64_t AllocatedBytes();
 //   x_floor      mean time of op / floor_ms
 //   x_floor_min  fastest op / fastest floor (the least disturbed pair on a busy machine)
 //   alloc_x_file fresh memory asked for per op / size of the scanned files
+//   alloc_bytes  fresh memory asked for per op, in bytes
 //   rows         the number of records op reports (its return value)
 void MeasureAgainstFloor(benchmark::State& state, const std::vector<std::string>& scanned,
                          const std::function<int()>& op);

@@ -288,13 +288,16 @@ void TKalendForm::LoadYear() {
     BusyCursor busy;
     feierList_.Clear();
     feierList_.ComputeHolidays(static_cast<std::uint16_t>(view_.DisplayYear));
-    TKalRecList own;
+    // The marks come straight from the database's list, which keeps its records for
+    // the next selection to reuse: a step through the years allocates nothing.
     // Without a database (a failed change of directory) the calendar shows no marks.
-    if (owner_ != nullptr && owner_->DataBase().IsOpen()) {
-        own.AddAll(owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_)));
-    }
-    ComputeDayMarks(marks_, feierList_, own, view_.DisplayYear);
-    statusPanel_->setText(QString::fromStdString(CalendarStatus(view_.DisplayYear, own.Count())));
+    static const TKalRecList none;
+    const TKalRecList& year =
+        owner_ != nullptr && owner_->DataBase().IsOpen()
+            ? owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_))
+            : none;
+    ComputeDayMarks(marks_, feierList_, year, view_.DisplayYear);
+    statusPanel_->setText(QString::fromStdString(CalendarStatus(view_.DisplayYear, year.Count())));
 }
 
 void TKalendForm::UpdateCaption() {

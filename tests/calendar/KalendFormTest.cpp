@@ -104,6 +104,40 @@ TEST_F(CalendarTest, LoadYearCountsOnlyWhatPassesTheFilters) {
     EXPECT_EQ(cal->windowTitle(), "Kalender: monatliche Termine  (03. 2024)");
 }
 
+TEST_F(CalendarTest, YearStepsGiveTheMarksOfAFullCopyOfTheSelection) {
+    // Records of different lengths move between the database list's reused slots.
+    Add(3, 3, 2024);
+    Add(28, 2, 2024, 2, 3, 2024);
+    Add(15, 0, 0);
+    Add(29, 2, 0);
+    Add(1, 6, 2025, 0, 0, 0, 'Q');
+    Add(24, 12, 2023, 2, 1, 2024);
+    for (int i = 1; i <= 28; ++i) {
+        Add(i, i % 12 + 1, 2025);
+    }
+    TKalendForm* cal = main->OpenCalendar(1, 2024, -99, -99, 12);
+    for (const int year : {2025, 2024, 2023, 2024, 2025}) {
+        if (year > cal->DisplayYear()) {
+            cal->MenuJahrPlus1Click();
+        } else {
+            cal->MenuJahrMinus1Click();
+        }
+        ASSERT_EQ(cal->DisplayYear(), year);
+        TKalRecList copy;
+        copy.AddAll(main->DataBase().SelectTermine(YearTemplate(year, 'A', '*')));
+        TFeierRecList holidays;
+        holidays.ComputeHolidays(static_cast<std::uint16_t>(year));
+        TDayMarks expected;
+        ComputeDayMarks(expected, holidays, copy, year);
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= 31; ++d) {
+                EXPECT_EQ(cal->DayMarks().Get(d, m), expected.Get(d, m)) << d << "." << m << "." << year;
+            }
+        }
+        EXPECT_EQ(cal->StatusPanel()->text(), QString::fromStdString(CalendarStatus(year, copy.Count())));
+    }
+}
+
 TEST_F(CalendarTest, PaintsBoxesMarksHolidaysAndWeekNumbers) {
     Add(15, 3, 2024);             // Friday: black box
     Add(4, 3, 2024, 6, 3, 2024);  // span 4..6 March, the start day black too
