@@ -260,10 +260,14 @@ void TKalendForm::FormShow() {
     setMaximumHeight(height);
     resize(ClientWidthFor(view_.MonthCount), height);
 
-    // Limiting the position runs the change handler, which moves FirstMonth:
-    // a December start with two months shows November and December.
-    scrollBar_->setMaximum(view_.MaxFirstMonth());
-    scrollBar_->setValue(view_.FirstMonth);
+    // Limiting the position moves FirstMonth: a December start with two months
+    // shows November and December. The change handler stays quiet here, so the
+    // year is selected once, below.
+    {
+        const QSignalBlocker block(scrollBar_);
+        scrollBar_->setMaximum(view_.MaxFirstMonth());
+        scrollBar_->setValue(view_.FirstMonth);
+    }
     view_.FirstMonth = scrollBar_->value();
     scrollBar_->setPageStep(view_.MonthCount);
 
