@@ -55,23 +55,35 @@ QColor ToColor(const TRgb& c) {
 }
 
 // The row keeps its colour when selected, so the distance stays readable; the
-// selection shows as a navy frame around the row.
+// selection shows as a navy frame around the row. A cell is its colour, the state
+// picture and one line of text: drawn directly, which makes the window's first
+// paint cheaper than the general delegate's layout of every cell.
 class ReminderRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if ((option.state & QStyle::State_Selected) == 0) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
+        const QRect cell = option.rect;
+        painter->fillRect(cell, index.data(Qt::BackgroundRole).value<QBrush>());
+        constexpr int kMargin = 3;
+        int left = cell.left() + kMargin;
+        if (const QVariant picture = index.data(Qt::DecorationRole); picture.isValid()) {
+            const QSize size = option.decorationSize;
+            picture.value<QIcon>().paint(painter,
+                                         QRect(QPoint(left, cell.top() + (cell.height() - size.height()) / 2), size));
+            left += size.width() + kMargin;
         }
-        QStyleOptionViewItem opt(option);
-        opt.state &= ~QStyle::State_Selected;
-        QStyledItemDelegate::paint(painter, opt, index);
-        painter->save();
-        painter->setPen(QPen(QColor(0, 0, 128), 2));
-        painter->drawLine(opt.rect.topLeft() + QPoint(0, 1), opt.rect.topRight() + QPoint(0, 1));
-        painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
-        painter->restore();
+        const QRect textRect(QPoint(left, cell.top()), QPoint(cell.right() - kMargin, cell.bottom()));
+        const QString text =
+            option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width());
+        painter->setPen(Qt::black);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        if ((option.state & QStyle::State_Selected) != 0) {
+            painter->save();
+            painter->setPen(QPen(QColor(0, 0, 128), 2));
+            painter->drawLine(cell.topLeft() + QPoint(0, 1), cell.topRight() + QPoint(0, 1));
+            painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+            painter->restore();
+        }
     }
 };
 
