@@ -333,30 +333,36 @@ bool TDataBase::ReadTerminRecord(TKalRec& rec) {
     }
 }
 
-bool TDataBase::UpdateTermin(TKalRec& rec) {
+// Only an existing data record may be rewritten: never the header, never
+// beyond the end (that would leave a gap of garbage records).
+template <typename Rec, typename Settle, typename Format>
+bool TDataBase::UpdateWithMemo(Rec& rec, DataFile& file, int recLen, Settle&& settle, Format&& format) {
     const std::int32_t oldMemoId = rec.MemoId;
     std::int32_t stagingId = 0;
     try {
-        RequireOpen(kalFile_);
+        RequireOpen(file);
         RequireOpen(memoFile_);
-        // Only an existing data record may be rewritten: never the header, never
-        // beyond the end (that would leave a gap of garbage records).
-        if (rec.RecNo < 1 || rec.RecNo >= KalRecordCount()) {
+        if (rec.RecNo < 1 || rec.RecNo >= static_cast<std::int32_t>(file.Size() / recLen)) {
             return false;
         }
-        SettleKalIds(rec);
+        settle(rec);
         stagingId = StagingIdFor(oldMemoId, rec.MemoId, rec.Memo);
     } catch (const FileError&) {
         return false;
     }
-    const bool ok = WriteRecordWithMemo(kalFile_, kKalRecLen, rec.RecNo, oldMemoId, rec.MemoId, stagingId, rec.State,
-                                        rec.Memo, [&rec](char* line, std::int32_t memoId) {
-                                            TKalRec out = rec;
+    const bool ok = WriteRecordWithMemo(file, recLen, rec.RecNo, oldMemoId, rec.MemoId, stagingId, rec.State, rec.Memo,
+                                        [&rec, &format](char* line, std::int32_t memoId) {
+                                            Rec out = rec;
                                             out.MemoId = memoId;
-                                            FormatKalRecord(out, line);
+                                            format(out, line);
                                         });
     FinishStaging(stagingId);
     return ok;
+}
+
+bool TDataBase::UpdateTermin(TKalRec& rec) {
+    return UpdateWithMemo(
+        rec, kalFile_, kKalRecLen, [this](TKalRec& r) { SettleKalIds(r); }, FormatKalRecord);
 }
 
 // Only the columns it changes are written: a text another program stored in the
@@ -448,27 +454,8 @@ bool TDataBase::ReadKontakt(TKontakteRec& rec) {
 }
 
 bool TDataBase::UpdateKontakt(TKontakteRec& rec) {
-    const std::int32_t oldMemoId = rec.MemoId;
-    std::int32_t stagingId = 0;
-    try {
-        RequireOpen(kontFile_);
-        RequireOpen(memoFile_);
-        if (rec.RecNo < 1 || rec.RecNo >= KontRecordCount()) {
-            return false;
-        }
-        SettleKontIds(rec);
-        stagingId = StagingIdFor(oldMemoId, rec.MemoId, rec.Memo);
-    } catch (const FileError&) {
-        return false;
-    }
-    const bool ok = WriteRecordWithMemo(kontFile_, kKontRecLen, rec.RecNo, oldMemoId, rec.MemoId, stagingId, rec.State,
-                                        rec.Memo, [&rec](char* line, std::int32_t memoId) {
-                                            TKontakteRec out = rec;
-                                            out.MemoId = memoId;
-                                            FormatKontRecord(out, line);
-                                        });
-    FinishStaging(stagingId);
-    return ok;
+    return UpdateWithMemo(
+        rec, kontFile_, kKontRecLen, [this](TKontakteRec& r) { SettleKontIds(r); }, FormatKontRecord);
 }
 
 bool TDataBase::SetKontaktState(const TKontakteRec& rec) {

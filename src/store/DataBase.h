@@ -150,6 +150,8 @@ private:
     void Barrier(DataFile& file);
     // Cuts off what a failed operation appended; false when that failed too.
     bool UndoAppend(DataFile& file, std::int64_t size) noexcept;
+    template <typename Rec, typename Settle, typename Format>
+    bool UpdateWithMemo(Rec& rec, DataFile& file, int recLen, Settle&& settle, Format&& format);
     template <typename Rec>
     void AppendWithMemo(Rec& rec, DataFile& file, int recLen, const std::function<void(char*)>& format);
 

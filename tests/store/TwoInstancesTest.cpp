@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -84,13 +85,16 @@ int Adder(const std::string& folder, int process, int count) {
     return 0;
 }
 
-int Rewriter(const std::string& folder, const std::string& log, int count) {
+// Runs change on count appointments picked at random (once the adders have
+// stored some) and logs a line for each.
+int ChangeRandomRecords(const std::string& folder, const std::string& log, int count, unsigned seed,
+                        const std::function<bool(TDataBase&, TKalRec&, int, std::ostream&)>& change) {
     TDataBase db;
     if (!OpenIn(db, folder)) {
         return 2;
     }
     std::ofstream out(log);
-    std::mt19937 random(7);
+    std::mt19937 random(seed);
     for (int k = 0; k < count;) {
         const int records = Records(db);
         if (records < 2) {
@@ -102,45 +106,38 @@ int Rewriter(const std::string& folder, const std::string& log, int count) {
         if (!db.ReadTermin(r)) {
             return 3;
         }
-        r.Text = Original(TextOf(r)) + " R" + std::to_string(k);
-        r.Memo = "Neu " + std::to_string(k) + std::string(random() % 300, 'n');
-        if (!db.UpdateTermin(r)) {
+        if (!change(db, r, k, out)) {
             return 4;
         }
-        out << r.KalId << '\t' << TextOf(r) << '\t' << r.Memo << '\n';
         ++k;
     }
     return 0;
 }
 
+int Rewriter(const std::string& folder, const std::string& log, int count) {
+    std::mt19937 random(7);
+    return ChangeRandomRecords(folder, log, count, 7, [&](TDataBase& db, TKalRec& r, int k, std::ostream& out) {
+        r.Text = Original(TextOf(r)) + " R" + std::to_string(k);
+        r.Memo = "Neu " + std::to_string(k) + std::string(random() % 300, 'n');
+        if (!db.UpdateTermin(r)) {
+            return false;
+        }
+        out << r.KalId << '\t' << TextOf(r) << '\t' << r.Memo << '\n';
+        return true;
+    });
+}
+
 int StateChanger(const std::string& folder, const std::string& log, int count) {
-    TDataBase db;
-    if (!OpenIn(db, folder)) {
-        return 2;
-    }
-    std::ofstream out(log);
-    std::mt19937 random(11);
-    for (int k = 0; k < count;) {
-        const int records = Records(db);
-        if (records < 2) {
-            Clock::Sleep(1);
-            continue;
-        }
-        TKalRec r;
-        r.RecNo = 1 + static_cast<int>(random() % static_cast<unsigned>(records));
-        if (!db.ReadTermin(r)) {
-            return 3;
-        }
+    return ChangeRandomRecords(folder, log, count, 11, [](TDataBase& db, TKalRec& r, int k, std::ostream& out) {
         r.State = r.State == 'Q' ? 'A' : 'Q';
         r.AckDate = "0" + std::to_string(k % 10) + ".06.2026 10:00";
         r.Modifier = "SYSTEM";
         if (!db.SetTerminState(r)) {
-            return 4;
+            return false;
         }
         out << r.KalId << '\t' << r.State << '\n';
-        ++k;
-    }
-    return 0;
+        return true;
+    });
 }
 
 template <typename Fn> pid_t Spawn(Fn&& fn) {
