@@ -1,14 +1,13 @@
 // libFuzzer target for the settings file: any bytes must read without a crash,
 // and after the program writes a key every value reads back as before, the
-// written one as written. Links only the core library.
-#include "FuzzTempDir.h"
+// written one as written. The bytes go through the same reader and writer as
+// the file's, without the disk. Links only the core library.
 #include "platform/FileError.h"
 #include "platform/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 
 namespace {
@@ -31,29 +30,29 @@ Values ReadAll(const TIniFile& ini) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string path = fuzz::TempFolder() + "Mirvalo.ini";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    const QString fileName = QString::fromStdString(path);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TIniFile ini{QString()};
+    ini.Parse(bytes);
+    Values before = ReadAll(ini);
+    ini.ReadInteger(QStringLiteral("Defaults"), QStringLiteral("mainwidth"), 1000);
+    ini.ReadBool(QStringLiteral("Defaults"), QStringLiteral("start_kalender"), true);
+    // A value the program could write: the input's first line, as text. The
+    // update is never ended, so nothing goes to a file.
+    const QString value = QString::fromUtf8(bytes).section(QLatin1Char('\n'), 0, 0).left(200);
+    ini.BeginUpdate();
     try {
-        TIniFile ini(fileName);
-        Values before = ReadAll(ini);
-        ini.ReadInteger(QStringLiteral("Defaults"), QStringLiteral("mainwidth"), 1000);
-        ini.ReadBool(QStringLiteral("Defaults"), QStringLiteral("start_kalender"), true);
-        // A value the program could write: the input's first line, as text.
-        const QString value = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
-                                  .section(QLatin1Char('\n'), 0, 0)
-                                  .remove(QLatin1Char('\r'))
-                                  .left(200);
         ini.WriteString(QStringLiteral("Printer"), QStringLiteral("PrintFileName"), value);
-        before[{QStringLiteral("printer"), QStringLiteral("printfilename")}] = value;
-        const TIniFile again(fileName);
-        if (ReadAll(again) != before) {
-            std::abort();
-        }
     } catch (const FileError&) {
+        if (TIniFile::Writable(QStringLiteral("Printer"), QStringLiteral("PrintFileName"), value)) {
+            std::abort(); // refused what it says it takes
+        }
+        return 0;
+    }
+    before[{QStringLiteral("printer"), QStringLiteral("printfilename")}] = value;
+    TIniFile again{QString()};
+    again.Parse(ini.Content());
+    if (ReadAll(again) != before) {
+        std::abort();
     }
     return 0;
 }

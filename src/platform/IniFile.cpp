@@ -89,7 +89,13 @@ void TIniFile::Load() {
     if (!file.open(QIODevice::ReadOnly)) {
         throw FileError(fileName_.toStdString(), file.errorString().toStdString());
     }
-    QString content = DecodeSettings(file.readAll());
+    Parse(file.readAll());
+}
+
+void TIniFile::Parse(const QByteArray& bytes) {
+    preamble_.clear();
+    sections_.clear();
+    QString content = DecodeSettings(bytes);
     if (content.startsWith(QChar(0xFEFF))) {
         content.remove(0, 1);
     }
@@ -118,7 +124,7 @@ void TIniFile::Load() {
     }
 }
 
-void TIniFile::Save() {
+QByteArray TIniFile::Content() const {
     QString out;
     auto writeEntries = [&out](const std::vector<Entry>& entries) {
         for (const Entry& e : entries) {
@@ -139,11 +145,16 @@ void TIniFile::Save() {
         out += QStringLiteral("[") + s.name + QStringLiteral("]\n");
         writeEntries(s.entries);
     }
+    return out.toUtf8();
+}
+
+void TIniFile::Save() {
+    const QByteArray out = Content();
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly)) {
         throw FileError(fileName_.toStdString(), file.errorString().toStdString());
     }
-    file.write(out.toUtf8());
+    file.write(out);
     if (!file.commit()) {
         throw FileError(fileName_.toStdString(), file.errorString().toStdString());
     }

@@ -48,6 +48,11 @@ public:
     void BeginUpdate() { ++batch_; }
     void EndUpdate();
 
+    // The file's bytes as a write would make them, and the reverse: reading
+    // bytes as if they were the file (checks of the format need no disk).
+    QByteArray Content() const;
+    void Parse(const QByteArray& bytes);
+
 private:
     struct Entry {
         QString key;   // empty for a comment or blank line kept as it stands

@@ -174,6 +174,9 @@ bool TDataBase::WriteRecordWithMemo(DataFile& file, int recLen, std::int32_t rec
         // Staging chunks may still be in memo.db: their id is never handed out again.
         stagingId = 0;
     }
+    if (bulkDepth_ > 0) {
+        stagingId = 0; // the cut is not on the disk yet; after a power loss the chunks could be back
+    }
     return true;
 }
 

@@ -114,6 +114,10 @@ void TDataBase::PrepareFiles() {
 // the first part of its header; a record appended to it would land on record 0.
 void TDataBase::MendHeader(const std::string& name, const std::string& header) {
     DataFile file;
+    // A whole header needs no writing: a file the program may only read still opens.
+    if (file.TryOpen(name, DataFile::Mode::ReadOnly) && file.Size() >= static_cast<std::int64_t>(header.size())) {
+        return;
+    }
     file.Open(name, DataFile::Mode::SharedReadWrite);
     FileLock lock(file, Timing::Get().dataLockLimitMs);
     const std::int64_t size = file.Size();
