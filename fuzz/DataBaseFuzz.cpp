@@ -90,8 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)ready;
+    // One database object for the whole run, as the program keeps one: its
+    // buffers are reused, and every input is opened afresh.
+    static TDataBase db;
+    db.Close();
     WriteFiles(std::string_view(reinterpret_cast<const char*>(data), size));
-    TDataBase db;
     db.SetDirectory(fuzz::TempFolder());
     try {
         if (db.Open(0)) {
