@@ -163,27 +163,31 @@ std::int32_t TDataBase::NextId(int offset) {
 
 std::int32_t TDataBase::ReserveIds(int offset, std::int32_t count) {
     std::int32_t first = 0;
-    WithIdFile([&](DataFile& file) {
-        char digits[6];
-        file.ReadExactlyAt(offset, digits, sizeof digits);
-        if (!ReadStrictNumber(digits, 6, first)) {
-            throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " ist keine Zahl: \"" +
-                                             std::string(digits, 6) + "\"");
-        }
-        // Counters start at 1; 0 would be taken for "no memo" or "no id".
-        if (first < 1) {
-            throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " steht auf 000000");
-        }
-        // The column is six digits wide: the counter stops at 999999 and no id
-        // beyond it is given.
-        if (count > 0 && first + count - 1 >= kMaxId) {
-            throw FileError(idFileName_, std::string("Die Nummern für ") + CounterName(offset) +
-                                             " sind erschöpft (höchstens 999999 Nummern).");
-        }
-        char next[6];
-        PutNumber(next, 6, first + count);
-        file.WriteAt(offset, next, sizeof next);
-    });
+    WithIdFile([&](DataFile& file) { first = TakeIds(file, offset, count); });
+    return first;
+}
+
+std::int32_t TDataBase::TakeIds(DataFile& file, int offset, std::int32_t count) {
+    char digits[6];
+    std::int32_t first = 0;
+    file.ReadExactlyAt(offset, digits, sizeof digits);
+    if (!ReadStrictNumber(digits, 6, first)) {
+        throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " ist keine Zahl: \"" +
+                                         std::string(digits, 6) + "\"");
+    }
+    // Counters start at 1; 0 would be taken for "no memo" or "no id".
+    if (first < 1) {
+        throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " steht auf 000000");
+    }
+    // The column is six digits wide: the counter stops at 999999 and no id
+    // beyond it is given.
+    if (count > 0 && first + count - 1 >= kMaxId) {
+        throw FileError(idFileName_, std::string("Die Nummern für ") + CounterName(offset) +
+                                         " sind erschöpft (höchstens 999999 Nummern).");
+    }
+    char next[6];
+    PutNumber(next, 6, first + count);
+    file.WriteAt(offset, next, sizeof next);
     return first;
 }
 
@@ -236,26 +240,33 @@ bool TDataBase::RepairKontId() {
 
 // ---- record ids ----------------------------------------------------------------
 
-void TDataBase::SettleKalIds(TKalRec& rec) {
+// The memo id and the record's own id in one visit of next_id.db: one lock,
+// one write to the disk.
+template <typename Rec> void TDataBase::SettleIds(Rec& rec, std::int32_t& ownId, int ownOffset) {
     if (rec.Memo.empty()) {
         rec.MemoId = 0;
-    } else if (rec.MemoId < 1) {
-        rec.MemoId = NextMemoId();
     }
-    if (rec.KalId == 0) {
-        rec.KalId = NextKalId();
+    const bool memo = !rec.Memo.empty() && rec.MemoId < 1;
+    const bool own = ownId == 0;
+    if (!memo && !own) {
+        return;
     }
+    WithIdFile([&](DataFile& file) {
+        if (memo) {
+            rec.MemoId = TakeIds(file, kMemoIdOffset, 1);
+        }
+        if (own) {
+            ownId = TakeIds(file, ownOffset, 1);
+        }
+    });
+}
+
+void TDataBase::SettleKalIds(TKalRec& rec) {
+    SettleIds(rec, rec.KalId, kKalIdOffset);
 }
 
 void TDataBase::SettleKontIds(TKontakteRec& rec) {
-    if (rec.Memo.empty()) {
-        rec.MemoId = 0;
-    } else if (rec.MemoId < 1) {
-        rec.MemoId = NextMemoId();
-    }
-    if (rec.KontId == 0) {
-        rec.KontId = NextKontId();
-    }
+    SettleIds(rec, rec.KontId, kKontIdOffset);
 }
 
 // ---- appointments --------------------------------------------------------------

@@ -137,6 +137,8 @@ private:
     void WriteCounter(int offset, std::int32_t value);
     template <typename Fn> void WithIdFile(Fn&& fn);
 
+    std::int32_t TakeIds(DataFile& file, int offset, std::int32_t count);
+    template <typename Rec> void SettleIds(Rec& rec, std::int32_t& ownId, int ownOffset);
     // Settles MemoId and KalId as a write of the record does (allocating new ones).
     void SettleKalIds(TKalRec& rec);
     void SettleKontIds(TKontakteRec& rec);
