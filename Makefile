@@ -1,11 +1,14 @@
-# Mirvalo: make run | make test | make bench | make install | make package
+# Mirvalo: make run | make test | make bench | make fuzz | make install | make package
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 RELEASE_DIR ?= build-release
 
-.PHONY: all deps configure build run test bench release install package clean
+FUZZ_DIR ?= build-fuzz
+FUZZ_TARGETS = fuzz_icalreader fuzz_database fuzz_inifile fuzz_cipher
+
+.PHONY: all deps configure build run test bench fuzz release install package clean
 
 all: build
 
@@ -45,5 +48,14 @@ install: release
 package: release
 	cd $(RELEASE_DIR) && cpack -G DEB
 
+# libFuzzer targets with AddressSanitizer and UBSan, built with clang in their own
+# folder; run one with e.g. ./build-fuzz/fuzz_database fuzz/corpus/database (see fuzz/README.md).
+fuzz:
+	MIRVALO_WITH_CLANG=1 ./scripts/install-deps
+	test -f $(FUZZ_DIR)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVALO_FUZZ=ON -DMIRVALO_SANITIZE=ON \
+		-DMIRVALO_TESTS=OFF -DMIRVALO_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(FUZZ_DIR)

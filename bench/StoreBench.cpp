@@ -33,24 +33,43 @@ TKalRec MiddleWithMemo(TDataBase& db) {
 // Appends one appointment with a memo of two chunks: three ids from next_id.db
 // (each opened exclusively), one record and two chunks. Nothing is scanned; the
 // floor given is that of kalender.db, for scale only.
-void BM_AddTermin(benchmark::State& state) {
-    TDataBase& db = OpenWorkingCopy(kAppointments);
+TKalRec NewAppointment() {
     TKalRec rec;
     rec.Day = 10, rec.Month = 5, rec.Year = 2026;
     rec.Time = "09:30";
     rec.EndTime = "     ";
     rec.Text = "Neuer Termin";
     rec.Owner = kBenchUser;
-    const std::string memo = MemoOf(2);
+    rec.Memo = MemoOf(2);
+    return rec;
+}
+
+void BM_AddTermin(benchmark::State& state) {
+    TDataBase& db = OpenWorkingCopy(kAppointments);
+    const TKalRec rec = NewAppointment();
     std::vector<std::string> floor = {db.KalFileName()};
     MeasureAgainstFloor(state, floor, [&] {
         TKalRec r = rec;
-        r.Memo = memo;
         db.AddTermin(r);
         return 1;
     });
 }
 BENCHMARK(BM_AddTermin)->Unit(benchmark::kMicrosecond);
+
+// The same add inside a Bulk scope: the files reach the disk once at the end
+// instead of after every add, so the difference to BM_AddTermin is the price of
+// putting each add on the disk (the locks are taken in both).
+void BM_AddTerminInBulk(benchmark::State& state) {
+    TDataBase& db = OpenWorkingCopy(kAppointments);
+    const TKalRec rec = NewAppointment();
+    TDataBase::Bulk bulk(db);
+    MeasureAgainstFloor(state, {db.KalFileName()}, [&] {
+        TKalRec r = rec;
+        db.AddTermin(r);
+        return 1;
+    });
+}
+BENCHMARK(BM_AddTerminInBulk)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadTerminWithMemo(benchmark::State& state) {
     TDataBase& db = OpenBenchDatabase(kAppointments);
@@ -78,6 +97,20 @@ void BM_UpdateTerminMemoGrowShrink(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_UpdateTerminMemoGrowShrink)->Unit(benchmark::kMillisecond);
+
+// Acknowledging and re-activating one appointment with a memo: three columns of
+// its line, then the state of its chunks (a scan of memo.db).
+void BM_SetTerminState(benchmark::State& state) {
+    TDataBase& db = OpenWorkingCopy(kAppointments);
+    TKalRec rec = MiddleWithMemo(db);
+    rec.AckDate = "10.05.2026 12:00";
+    rec.Modifier = kBenchUser;
+    MeasureAgainstFloor(state, {db.MemoFileName()}, [&] {
+        rec.State = rec.State == 'Q' ? 'A' : 'Q';
+        return db.SetTerminState(rec) ? 1 : 0;
+    });
+}
+BENCHMARK(BM_SetTerminState)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMemo(benchmark::State& state) {
     TDataBase& db = OpenBenchDatabase(kAppointments);

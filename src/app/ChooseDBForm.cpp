@@ -83,7 +83,9 @@ void TChooseDBForm::SpeedButtonFolderClick() {
 void TChooseDBForm::BitBtnOKClick() {
     const QString path = ResolveDbPath(comboBox_->currentText());
     path_ = path.toStdString();
-    if (!path.isEmpty()) {
+    // A folder name with a line break cannot go into the settings file; it is
+    // used, but not remembered.
+    if (!path.isEmpty() && TIniFile::Writable(QStringLiteral("DB_locations"), QStringLiteral("loc1"), path)) {
         RememberDbLocation(locations_, path);
         TIniFile ini(QString::fromStdString(SettingsFileName()));
         WriteDbLocations(ini, locations_);

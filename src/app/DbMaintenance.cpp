@@ -40,6 +40,7 @@ std::string UnusedSuffix(const std::string& folder, const std::vector<std::strin
 
 void AddRecords(TDataBase& db, std::vector<TKalRec>& termine, std::vector<TKontakteRec>& kontakte) {
     db.HoldIdFile(true);
+    TDataBase::Bulk bulk(db);
     db.AddTermine(termine);
     if (!db.RepairKalId()) {
         throw FileError(db.IdFileName(), "Der Zähler KALID kann nicht gesetzt werden");

@@ -116,6 +116,8 @@ void ReencipherRecord(TKalRec& rec, const std::string& oldPassword, const std::s
 }
 
 ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPassword, const std::string& newPassword) {
+    // Bulk work: the files reach the disk once, at the end.
+    TDataBase::Bulk bulk(db);
     return ReencipherAppointments(db, oldPassword, newPassword, [&db](TKalRec& rec) { return db.UpdateTermin(rec); });
 }
 

@@ -47,8 +47,14 @@ void WriteCloseSettings(TIniFile& ini, const TWindowGeometry& g, const std::stri
     ini.WriteInteger(kDefaults, QStringLiteral("mainheight"), g.height);
     ini.WriteBool(kDefaults, QStringLiteral("mainmaximized"), g.maximized);
     const QString marker = QStringLiteral("###");
+    const QString path = QString::fromStdString(dbPath);
+    // A folder name with a line break cannot be written; the default stays in force.
+    if (!TIniFile::Writable(kDefaults, QStringLiteral("db_path"), path)) {
+        ini.EndUpdate();
+        return;
+    }
     if (ini.ReadString(kDefaults, QStringLiteral("db_path"), marker) == marker) {
-        ini.WriteString(kDefaults, QStringLiteral("db_path"), QString::fromStdString(dbPath));
+        ini.WriteString(kDefaults, QStringLiteral("db_path"), path);
     }
     if (!ini.SectionExists(QStringLiteral("DB_locations"))) {
         ini.WriteString(QStringLiteral("DB_locations"), QStringLiteral("loc1"), QString::fromStdString(dbPath));

@@ -205,6 +205,8 @@ void StoreSeries(TDataBase& db, const std::vector<GeneratedTermin>& list, const 
         explicit IdFileHold(TDataBase& d) : db(d) { db.HoldIdFile(true); }
         ~IdFileHold() { db.HoldIdFile(false); }
     } hold(db);
+    // The series reaches the disk once, when it is stored (or given up).
+    TDataBase::Bulk bulk(db);
     const int total = static_cast<int>(list.size());
     for (; stored < total; ++stored) {
         if (carryOn && !carryOn(stored)) {

@@ -205,7 +205,10 @@ void TiCalendarForm::BitBtnImportClick() {
         return;
     }
     file_->setText(fileName);
-    ini.WriteString(section, QStringLiteral("LastPath"), QFileInfo(fileName).absolutePath());
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (TIniFile::Writable(section, QStringLiteral("LastPath"), folder)) { // else the folder is not remembered
+        ini.WriteString(section, QStringLiteral("LastPath"), folder);
+    }
     ReadIcsFile(fileName);
 }
 

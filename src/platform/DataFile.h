@@ -3,6 +3,7 @@
 // buffering of writes, so what a call writes is visible to other programs (and to
 // this program's next read) when it returns. Errors throw FileError.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mirvalo {
@@ -27,8 +28,11 @@ public:
     void Open(const std::string& path, Mode mode, int lockWaitMs = 0);
     // Like Open but returns false instead of throwing.
     bool TryOpen(const std::string& path, Mode mode);
-    // Creates (or truncates) a file and writes content to it.
-    static void CreateWith(const std::string& path, const std::string& content);
+    // Creates a file with content, unless it exists: the bytes go to a temporary
+    // file in the same folder, reach the disk, and the file appears under its name
+    // whole. True when this call created it, false when the file was there already
+    // (another program may have created it at the same moment); throws FileError.
+    static bool CreateWith(const std::string& path, const std::string& content);
 
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -40,10 +44,45 @@ public:
     // Reads exactly n bytes at offset or throws.
     void ReadExactlyAt(std::int64_t offset, void* buf, std::size_t n) const;
     void WriteAt(std::int64_t offset, const void* buf, std::size_t n);
+    // Cuts the file to size bytes (undoing an append that could not be completed).
+    void Truncate(std::int64_t size);
+    // Puts what was written since the last call on the disk (fdatasync); does
+    // nothing when nothing was written.
+    void Sync();
+    bool Written() const { return written_; }
+
+    // An advisory lock on the whole file, taken by every program that uses the
+    // database: exclusive around writes, shared around reads that must see a
+    // write whole. Waits up to lockWaitMs, then throws FileError. Locks of one
+    // DataFile do not nest; Unlock releases it.
+    void Lock(int lockWaitMs, bool shared = false);
+    void Unlock();
+    bool Locked() const { return locked_; }
+
+    // Test hook: called before every write with the file, the offset and the
+    // bytes. Returning false makes the write fail as a full disk would (the hook
+    // may have written part of the bytes itself).
+    using WriteHook = std::function<bool(const std::string& path, std::int64_t offset, const void* buf, std::size_t n)>;
+    static void SetWriteHook(WriteHook hook);
 
 private:
     int fd_ = -1;
+    bool written_ = false;
+    bool locked_ = false;
     std::string path_;
+};
+
+// Holds the lock of a data file for a scope; a file that is locked already (by
+// an enclosing scope) is left as it is.
+class FileLock {
+public:
+    FileLock(DataFile& file, int lockWaitMs, bool shared = false);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    DataFile* file_ = nullptr;
 };
 
 } // namespace mirvalo

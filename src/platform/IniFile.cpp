@@ -1,9 +1,11 @@
 #include "platform/IniFile.h"
 
+#include "platform/Cp1252.h"
 #include "platform/FileError.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace mirvalo {
 
@@ -25,6 +27,39 @@ QString Quote(const QString& value) {
     const bool needs = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace() ||
                                             (value.size() >= 2 && value.front() == u'"' && value.back() == u'"'));
     return needs ? u'"' + value + u'"' : value;
+}
+
+bool HasLineBreak(const QString& text) {
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A key reads back only when the reader cannot take its line for something
+// else: no "=", no line break, no blanks around it, and no start that makes a
+// comment or a section.
+bool KeyNameValid(const QString& key) {
+    return !key.isEmpty() && !key.contains(u'=') && !HasLineBreak(key) && key.trimmed() == key &&
+           !key.startsWith(u';') && !key.startsWith(u'#') && !key.startsWith(u'[');
+}
+
+bool SectionNameValid(const QString& section) {
+    return !HasLineBreak(section) && section.trimmed() == section;
+}
+
+// The file as the program writes it is UTF-8; one written on the original
+// platform is Windows-1252, which is read as such (and written back as UTF-8).
+QString DecodeSettings(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    return FromCp1252(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 bool ParseInt64(const QString& text, std::int64_t& out) {
@@ -54,7 +89,16 @@ void TIniFile::Load() {
     if (!file.open(QIODevice::ReadOnly)) {
         throw FileError(fileName_.toStdString(), file.errorString().toStdString());
     }
-    const QString content = QString::fromUtf8(file.readAll());
+    Parse(file.readAll());
+}
+
+void TIniFile::Parse(const QByteArray& bytes) {
+    preamble_.clear();
+    sections_.clear();
+    QString content = DecodeSettings(bytes);
+    if (content.startsWith(QChar(0xFEFF))) {
+        content.remove(0, 1);
+    }
     std::vector<Entry>* target = &preamble_;
     for (QString line : content.split(u'\n')) {
         if (line.endsWith(u'\r')) {
@@ -67,7 +111,10 @@ void TIniFile::Load() {
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#') || eq < 0) {
+        // A line without a key name ("=value") is kept as it stands, as a comment
+        // is: read as a key it would come alive at the next write.
+        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#') || eq < 0 ||
+            line.left(eq).trimmed().isEmpty()) {
             if (!trimmed.isEmpty()) {
                 target->push_back({QString(), line});
             }
@@ -77,7 +124,7 @@ void TIniFile::Load() {
     }
 }
 
-void TIniFile::Save() {
+QByteArray TIniFile::Content() const {
     QString out;
     auto writeEntries = [&out](const std::vector<Entry>& entries) {
         for (const Entry& e : entries) {
@@ -98,11 +145,16 @@ void TIniFile::Save() {
         out += QStringLiteral("[") + s.name + QStringLiteral("]\n");
         writeEntries(s.entries);
     }
+    return out.toUtf8();
+}
+
+void TIniFile::Save() {
+    const QByteArray out = Content();
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly)) {
         throw FileError(fileName_.toStdString(), file.errorString().toStdString());
     }
-    file.write(out.toUtf8());
+    file.write(out);
     if (!file.commit()) {
         throw FileError(fileName_.toStdString(), file.errorString().toStdString());
     }
@@ -182,11 +234,28 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
     return !v.startsWith(u'0');
 }
 
+bool TIniFile::Writable(const QString& section, const QString& key, const QString& value) {
+    return SectionNameValid(section) && KeyNameValid(key) && !HasLineBreak(value);
+}
+
+void TIniFile::CheckWritable(const QString& section, const QString& key, const QString& value) const {
+    if (!SectionNameValid(section) || !KeyNameValid(key)) {
+        throw FileError(fileName_.toStdString(), "Der Name \"" + (section + u'/' + key).toStdString() +
+                                                     "\" kann nicht in die Einstellungen geschrieben werden");
+    }
+    if (HasLineBreak(value)) {
+        throw FileError(fileName_.toStdString(), "Der Wert von \"" + key.toStdString() +
+                                                     "\" enthält einen Zeilenumbruch und wird nicht geschrieben");
+    }
+}
+
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    CheckWritable(section, key, value);
     WriteRaw(section, key, Quote(value));
 }
 
 void TIniFile::WriteQuotedString(const QString& section, const QString& key, const QString& value) {
+    CheckWritable(section, key, value);
     WriteRaw(section, key, u'"' + value + u'"');
 }
 

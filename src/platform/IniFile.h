@@ -2,7 +2,10 @@
 // The settings file. Sections and keys keep their file order; names compare
 // without regard to case; a value in double quotes reads back without them.
 // Every write replaces the file atomically and is on disk when it returns.
-// The file is UTF-8, so values with any letters round-trip.
+// The file is written as UTF-8, so values with any letters round-trip; a file
+// that is not UTF-8 (as the original platform wrote it) is read as Windows-1252.
+// A write reads back as written: a value with a line break, or a section or key
+// name the reader would take for something else, is refused with a FileError.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -27,6 +30,8 @@ public:
     void WriteString(const QString& section, const QString& key, const QString& value);
     // Always encloses the value in double quotes (it reads back without them).
     void WriteQuotedString(const QString& section, const QString& key, const QString& value);
+    // Whether WriteString would take this value and these names.
+    static bool Writable(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteInt64(const QString& section, const QString& key, std::int64_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -45,6 +50,11 @@ public:
     void BeginUpdate() { ++batch_; }
     void EndUpdate();
 
+    // The file's bytes as a write would make them, and the reverse: reading
+    // bytes as if they were the file (checks of the format need no disk).
+    QByteArray Content() const;
+    void Parse(const QByteArray& bytes);
+
 private:
     struct Entry {
         QString key;   // empty for a comment or blank line kept as it stands
@@ -56,6 +66,7 @@ private:
     };
 
     void Load();
+    void CheckWritable(const QString& section, const QString& key, const QString& value) const;
     void Save();
     void Changed();
     void WriteRaw(const QString& section, const QString& key, const QString& stored);

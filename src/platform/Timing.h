@@ -9,6 +9,7 @@ struct Timing {
     int openRetryLimitMs = 5000;  // how long Open retries to open the data files
     int openRetryPollMs = 100;    // pause between two tries
     int idFileLockLimitMs = 5000; // how long an id allocation waits for next_id.db
+    int dataLockLimitMs = 5000;   // how long a write waits for another program's write of the same data file
     int startReminderMs = 250;
     int blinkMs = 200;
     int statisticsStartMs = 1000;

@@ -9,15 +9,12 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 namespace mirvalo {
 
 namespace {
-
-std::string DirectoryOf(const std::string& fileName) {
-    const std::size_t slash = fileName.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + 1);
-}
 
 const char* CounterName(int offset) {
     switch (offset) {
@@ -35,7 +32,11 @@ const char* CounterName(int offset) {
 TDataBase::TDataBase() = default;
 
 TDataBase::~TDataBase() {
-    HoldIdFile(false);
+    try {
+        HoldIdFile(false);
+    } catch (const FileError&) {
+        // Nobody is left to tell; the counters were written already.
+    }
     termine_.Clear();
     kontakte_.Clear();
     Close();
@@ -51,59 +52,6 @@ void TDataBase::SetFileNames(std::string idFile, std::string kalFile, std::strin
     kalFileName_ = std::move(kalFile);
     memoFileName_ = std::move(memoFile);
     kontFileName_ = std::move(kontFile);
-}
-
-bool TDataBase::Open(int timeoutMs) {
-    Close();
-    const Timing& timing = Timing::Get();
-    const std::string dir = DirectoryOf(idFileName_);
-    const std::int64_t start = Clock::TickCount();
-    while (!DirectoryExists(dir)) {
-        if (Clock::TickCount() - start > timeoutMs) {
-            return false;
-        }
-        if (OnWaitForDirectory && !OnWaitForDirectory(dir)) {
-            return false;
-        }
-        Clock::Sleep(timing.directoryPollMs);
-    }
-    Clock::Sleep(timing.openPauseMs);
-
-    const std::pair<const std::string*, std::string> files[] = {
-        {&idFileName_, IdFileContent()},
-        {&kalFileName_, KalHeader()},
-        {&memoFileName_, MemoHeader()},
-        {&kontFileName_, KontHeader()},
-    };
-    for (const auto& [name, content] : files) {
-        if (!FileExists(*name)) {
-            DataFile::CreateWith(*name, content);
-        }
-    }
-
-    const std::int64_t retryStart = Clock::TickCount();
-    for (;;) {
-        if (kalFile_.TryOpen(kalFileName_, DataFile::Mode::SharedReadWrite) &&
-            kontFile_.TryOpen(kontFileName_, DataFile::Mode::SharedReadWrite) &&
-            memoFile_.TryOpen(memoFileName_, DataFile::Mode::SharedReadWrite)) {
-            return true;
-        }
-        Close();
-        if (Clock::TickCount() - retryStart > timing.openRetryLimitMs) {
-            return false;
-        }
-        Clock::Sleep(timing.openRetryPollMs);
-    }
-}
-
-void TDataBase::Close() {
-    kalFile_.Close();
-    kontFile_.Close();
-    memoFile_.Close();
-}
-
-bool TDataBase::IsOpen() const {
-    return kalFile_.IsOpen() && kontFile_.IsOpen() && memoFile_.IsOpen();
 }
 
 void TDataBase::RequireOpen(const DataFile& file) const {
@@ -123,10 +71,61 @@ int TDataBase::KontRecordCount() const {
 }
 
 // A truncated last record is overwritten by the next append, so every record
-// after it stays at its proper offset.
+// after it stays at its proper offset. Record 0 is the header: a file without a
+// whole one takes no records (Open mends it).
 std::int64_t TDataBase::AppendOffset(const DataFile& file, int recLen) const {
     RequireOpen(file);
-    return file.Size() / recLen * recLen;
+    const std::int64_t size = file.Size();
+    if (size < recLen) {
+        throw FileError(file.Path(), "Die Datei hat keine vollständige Kopfzeile");
+    }
+    return size / recLen * recLen;
+}
+
+// ---- durability ----------------------------------------------------------------
+
+TDataBase::Bulk::Bulk(TDataBase& db) : db_(db) {
+    ++db_.bulkDepth_;
+}
+
+TDataBase::Bulk::~Bulk() noexcept(false) {
+    if (--db_.bulkDepth_ == 0 && std::uncaught_exceptions() == 0) {
+        db_.SyncWritten();
+    }
+}
+
+// The id file first: a record on the disk must never carry an id its counter
+// could give again.
+void TDataBase::SyncWritten() {
+    if (bulkDepth_ > 0) {
+        return;
+    }
+    if (idFileHeld_) {
+        idFile_.Sync();
+    }
+    memoFile_.Sync();
+    kontFile_.Sync();
+    kalFile_.Sync();
+}
+
+void TDataBase::Barrier(DataFile& file) {
+    if (bulkDepth_ == 0) {
+        if (idFileHeld_) {
+            idFile_.Sync();
+        }
+        file.Sync();
+    }
+}
+
+bool TDataBase::UndoAppend(DataFile& file, std::int64_t size) noexcept {
+    try {
+        if (file.Size() > size) {
+            file.Truncate(size);
+        }
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 // ---- ids ---------------------------------------------------------------------
@@ -136,8 +135,14 @@ void TDataBase::HoldIdFile(bool hold) {
         idFile_.Open(idFileName_, DataFile::Mode::ExclusiveReadWrite, Timing::Get().idFileLockLimitMs);
         idFileHeld_ = true;
     } else if (!hold && idFileHeld_) {
-        idFile_.Close();
         idFileHeld_ = false;
+        try {
+            idFile_.Sync();
+        } catch (...) {
+            idFile_.Close();
+            throw;
+        }
+        idFile_.Close();
     }
 }
 
@@ -149,6 +154,7 @@ template <typename Fn> void TDataBase::WithIdFile(Fn&& fn) {
     DataFile file;
     file.Open(idFileName_, DataFile::Mode::ExclusiveReadWrite, Timing::Get().idFileLockLimitMs);
     fn(file);
+    file.Sync();
 }
 
 std::int32_t TDataBase::NextId(int offset) {
@@ -157,24 +163,44 @@ std::int32_t TDataBase::NextId(int offset) {
 
 std::int32_t TDataBase::ReserveIds(int offset, std::int32_t count) {
     std::int32_t first = 0;
+    WithIdFile([&](DataFile& file) { first = TakeIds(file, offset, count); });
+    return first;
+}
+
+std::int32_t TDataBase::TakeIds(DataFile& file, int offset, std::int32_t count) {
+    char digits[6];
+    std::int32_t first = 0;
+    file.ReadExactlyAt(offset, digits, sizeof digits);
+    if (!ReadStrictNumber(digits, 6, first)) {
+        throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " ist keine Zahl: \"" +
+                                         std::string(digits, 6) + "\"");
+    }
+    // Counters start at 1; 0 would be taken for "no memo" or "no id".
+    if (first < 1) {
+        throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " steht auf 000000");
+    }
+    // The column is six digits wide: the counter stops at 999999 and no id
+    // beyond it is given.
+    if (count > 0 && first + count - 1 >= kMaxId) {
+        throw FileError(idFileName_, std::string("Die Nummern für ") + CounterName(offset) +
+                                         " sind erschöpft (höchstens 999999 Nummern).");
+    }
+    char next[6];
+    PutNumber(next, 6, first + count);
+    file.WriteAt(offset, next, sizeof next);
+    return first;
+}
+
+void TDataBase::ReturnId(int offset, std::int32_t id) {
     WithIdFile([&](DataFile& file) {
         char digits[6];
+        std::int32_t next = 0;
         file.ReadExactlyAt(offset, digits, sizeof digits);
-        if (!ReadStrictNumber(digits, 6, first)) {
-            throw FileError(idFileName_, std::string("Der Zähler ") + CounterName(offset) + " ist keine Zahl: \"" +
-                                             std::string(digits, 6) + "\"");
+        if (ReadStrictNumber(digits, 6, next) && next == id + 1) {
+            PutNumber(digits, 6, id);
+            file.WriteAt(offset, digits, sizeof digits);
         }
-        // The column is six digits wide: the counter stops at 999999 and no id
-        // beyond it is given.
-        if (count > 0 && first + count - 1 >= kMaxId) {
-            throw FileError(idFileName_, std::string("Die Nummern für ") + CounterName(offset) +
-                                             " sind erschöpft (höchstens 999999 Nummern).");
-        }
-        char next[6];
-        PutNumber(next, 6, first + count);
-        file.WriteAt(offset, next, sizeof next);
     });
-    return first;
 }
 
 std::int32_t TDataBase::NextMemoId() {
@@ -212,244 +238,88 @@ bool TDataBase::RepairKontId() {
     return RepairId(kontFile_, kKontRecLen, kont_col::KontId, kKontIdOffset);
 }
 
-// ---- memo chains -------------------------------------------------------------
+// ---- record ids ----------------------------------------------------------------
 
-void TDataBase::SettleKalIds(TKalRec& rec) {
+// The memo id and the record's own id in one visit of next_id.db: one lock,
+// one write to the disk.
+template <typename Rec> void TDataBase::SettleIds(Rec& rec, std::int32_t& ownId, int ownOffset) {
     if (rec.Memo.empty()) {
         rec.MemoId = 0;
-    } else if (rec.MemoId < 1) {
-        rec.MemoId = NextMemoId();
     }
-    if (rec.KalId == 0) {
-        rec.KalId = NextKalId();
+    const bool memo = !rec.Memo.empty() && rec.MemoId < 1;
+    const bool own = ownId == 0;
+    if (!memo && !own) {
+        return;
     }
+    WithIdFile([&](DataFile& file) {
+        if (memo) {
+            rec.MemoId = TakeIds(file, kMemoIdOffset, 1);
+        }
+        if (own) {
+            ownId = TakeIds(file, ownOffset, 1);
+        }
+    });
+}
+
+void TDataBase::SettleKalIds(TKalRec& rec) {
+    SettleIds(rec, rec.KalId, kKalIdOffset);
 }
 
 void TDataBase::SettleKontIds(TKontakteRec& rec) {
-    if (rec.Memo.empty()) {
-        rec.MemoId = 0;
-    } else if (rec.MemoId < 1) {
-        rec.MemoId = NextMemoId();
-    }
-    if (rec.KontId == 0) {
-        rec.KontId = NextKontId();
-    }
-}
-
-void TDataBase::AppendChain(std::int32_t memoId, char state, const std::string& memo) {
-    const std::string stored = MemoToStored(memo);
-    if (stored.empty()) {
-        return;
-    }
-    const std::size_t chunks = (stored.size() + kMemoChunkLen - 1) / kMemoChunkLen;
-    std::string block(chunks * kMemoRecLen, ' ');
-    for (std::size_t i = 0; i < chunks; ++i) {
-        FormatMemoRecord(std::string_view(stored).substr(i * kMemoChunkLen, kMemoChunkLen), state, memoId,
-                         block.data() + i * kMemoRecLen);
-    }
-    memoFile_.WriteAt(AppendOffset(memoFile_, kMemoRecLen), block.data(), block.size());
-}
-
-std::vector<std::int32_t> TDataBase::ChainRecords(std::int32_t memoId) {
-    RequireOpen(memoFile_);
-    std::vector<std::int32_t> recNos;
-    ScanRecords(memoFile_, kMemoRecLen, scanBuffer_, [&](std::int32_t recNo, const char* rec) {
-        if (ReadNumberColumn(rec + memo_col::MemoId, 6) == memoId) {
-            recNos.push_back(recNo);
-        }
-    });
-    return recNos;
-}
-
-void TDataBase::RewriteChain(std::int32_t memoId, char state, const std::string& memo) {
-    const std::string stored = MemoToStored(memo);
-    std::string_view rest(stored);
-    std::array<char, kMemoRecLen> rec{};
-    for (std::int32_t recNo : ChainRecords(memoId)) {
-        if (rest.empty()) {
-            FormatMemoRecord({}, 'X', memoId, rec.data());
-        } else {
-            FormatMemoRecord(rest.substr(0, kMemoChunkLen), state, memoId, rec.data());
-            rest.remove_prefix(std::min<std::size_t>(kMemoChunkLen, rest.size()));
-        }
-        memoFile_.WriteAt(static_cast<std::int64_t>(recNo) * kMemoRecLen, rec.data(), rec.size());
-    }
-    if (!rest.empty()) {
-        // The rest is already in stored form; AppendChain would convert it again,
-        // which is harmless since it holds no CR LF any more.
-        AppendChain(memoId, state, std::string(rest));
-    }
-}
-
-void TDataBase::SetChainState(std::int32_t memoId, char state) {
-    RequireOpen(memoFile_);
-    std::vector<std::int32_t> live;
-    ScanRecords(memoFile_, kMemoRecLen, scanBuffer_, [&](std::int32_t recNo, const char* rec) {
-        if (ReadNumberColumn(rec + memo_col::MemoId, 6) == memoId && rec[memo_col::State] != 'X') {
-            live.push_back(recNo);
-        }
-    });
-    for (std::int32_t recNo : live) {
-        memoFile_.WriteAt(static_cast<std::int64_t>(recNo) * kMemoRecLen + memo_col::State, &state, 1);
-    }
-}
-
-// After a record was rewritten: keep its memo chain in step with the new memo.
-void TDataBase::UpdateChain(std::int32_t oldMemoId, std::int32_t& memoId, char state, const std::string& memo) {
-    if (!memo.empty() && memoId == oldMemoId) {
-        RewriteChain(memoId, state, memo);
-    } else if (!memo.empty()) {
-        AppendChain(memoId, state, memo);
-    } else if (oldMemoId != 0) {
-        RewriteChain(oldMemoId, state, std::string());
-        memoId = 0;
-    }
-}
-
-std::unordered_map<std::int32_t, std::string> TDataBase::ReadMemos(const std::vector<std::int32_t>& memoIds) {
-    RequireOpen(memoFile_);
-    std::unordered_map<std::int32_t, std::string> out;
-    memoIndex_.Reset();
-    bool any = false;
-    for (const std::int32_t id : memoIds) {
-        if (id > 0) {
-            memoIndex_.Want(id);
-            any = true;
-        }
-    }
-    if (!any) {
-        return out;
-    }
-    memoIndex_.Load(memoFile_, scanBuffer_);
-    for (const std::int32_t id : memoIds) {
-        if (id > 0) {
-            out.emplace(id, std::string(memoIndex_.Memo(id)));
-        }
-    }
-    return out;
-}
-
-std::string TDataBase::ReadMemo(std::int32_t memoId) {
-    RequireOpen(memoFile_);
-    std::string stored;
-    if (memoId <= 0) {
-        return stored;
-    }
-    ScanRecords(memoFile_, kMemoRecLen, scanBuffer_, [&](std::int32_t, const char* rec) {
-        // A chunk whose MEMOID column is damaged belongs to no memo; it must not
-        // make every other memo unreadable.
-        if (ReadNumberColumn(rec + memo_col::MemoId, 6) != memoId) {
-            return true;
-        }
-        if (rec[memo_col::State] == 'X') {
-            return false;
-        }
-        stored.append(rec, kMemoChunkLen);
-        return true;
-    });
-    std::size_t end = stored.size();
-    while (end > 0 && static_cast<unsigned char>(stored[end - 1]) <= 0x20) {
-        --end;
-    }
-    stored.resize(end);
-    return StoredToMemo(stored);
+    SettleIds(rec, rec.KontId, kKontIdOffset);
 }
 
 // ---- appointments --------------------------------------------------------------
+
+// Ids are taken before any data file is locked (a program holding next_id.db may
+// be waiting for a data file). The memo goes first: a record never points at a
+// chain that is not whole. A failed add takes back what it appended.
+template <typename Rec>
+void TDataBase::AppendWithMemo(Rec& rec, DataFile& file, int recLen, const std::function<void(char*)>& format) {
+    RequireOpen(file);
+    RequireOpen(memoFile_);
+    if (!rec.Memo.empty() && rec.MemoId < 1) {
+        throw FileError(memoFileName_, "Die Notiz hat keine Nummer bekommen");
+    }
+    const int lockMs = Timing::Get().dataLockLimitMs;
+    FileLock recordLock(file, lockMs);
+    FileLock memoLock(memoFile_, lockMs);
+    const std::int64_t offset = AppendOffset(file, recLen);
+    const std::int64_t memoEnd = AppendOffset(memoFile_, kMemoRecLen);
+    try {
+        if (rec.MemoId > 0) {
+            AppendChain(rec.MemoId, rec.State, rec.Memo);
+            Barrier(memoFile_);
+        }
+        std::vector<char> line(static_cast<std::size_t>(recLen));
+        format(line.data());
+        file.WriteAt(offset, line.data(), line.size());
+        SyncWritten();
+    } catch (const FileError&) {
+        UndoAppend(file, offset);
+        UndoAppend(memoFile_, memoEnd);
+        throw;
+    }
+    rec.RecNo = static_cast<std::int32_t>(offset / recLen);
+}
 
 void TDataBase::AddTermin(TKalRec& rec) {
     RequireOpen(kalFile_);
     rec.MemoId = 0;
     rec.KalId = 0;
     SettleKalIds(rec);
-    std::array<char, kKalRecLen> line{};
-    FormatKalRecord(rec, line.data());
-    const std::int64_t offset = AppendOffset(kalFile_, kKalRecLen);
-    kalFile_.WriteAt(offset, line.data(), line.size());
-    rec.RecNo = static_cast<std::int32_t>(offset / kKalRecLen);
-    if (rec.MemoId > 0) {
-        AppendChain(rec.MemoId, rec.State, rec.Memo);
-    }
-}
-
-// Ids are taken for all records first (as the single adds would take them), then
-// the lines and the memo chunks go to the ends of their files in large blocks.
-template <typename Rec, typename Format>
-void TDataBase::AppendRecords(std::vector<Rec>& recs, DataFile& file, int recLen, Format&& format) {
-    RequireOpen(file);
-    RequireOpen(memoFile_);
-    std::int32_t memos = 0;
-    for (const Rec& rec : recs) {
-        memos += rec.Memo.empty() ? 0 : 1;
-    }
-    std::int32_t nextMemo = memos > 0 ? ReserveIds(kMemoIdOffset, memos) : 0;
-    std::int64_t offset = AppendOffset(file, recLen);
-    std::int64_t memoOffset = AppendOffset(memoFile_, kMemoRecLen);
-    std::string block;
-    std::string memoBlock;
-    const auto flush = [&](bool all) {
-        if (all || block.size() >= kScanBlockBytes) {
-            file.WriteAt(offset, block.data(), block.size());
-            offset += static_cast<std::int64_t>(block.size());
-            block.clear();
-        }
-        if (all || memoBlock.size() >= kScanBlockBytes) {
-            memoFile_.WriteAt(memoOffset, memoBlock.data(), memoBlock.size());
-            memoOffset += static_cast<std::int64_t>(memoBlock.size());
-            memoBlock.clear();
-        }
-    };
-    const std::int64_t firstRecNo = offset / recLen;
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        Rec& rec = recs[i];
-        rec.MemoId = rec.Memo.empty() ? 0 : nextMemo++;
-        format(rec);
-        const std::size_t at = block.size();
-        block.resize(at + static_cast<std::size_t>(recLen));
-        if constexpr (std::is_same_v<Rec, TKalRec>) {
-            FormatKalRecord(rec, block.data() + at);
-        } else {
-            FormatKontRecord(rec, block.data() + at);
-        }
-        rec.RecNo = static_cast<std::int32_t>(firstRecNo + static_cast<std::int64_t>(i));
-        if (rec.MemoId > 0) {
-            const std::string stored = MemoToStored(rec.Memo);
-            for (std::size_t c = 0; c < stored.size(); c += kMemoChunkLen) {
-                const std::size_t m = memoBlock.size();
-                memoBlock.resize(m + kMemoRecLen);
-                FormatMemoRecord(std::string_view(stored).substr(c, kMemoChunkLen), rec.State, rec.MemoId,
-                                 memoBlock.data() + m);
-            }
-        }
-        flush(false);
-    }
-    flush(true);
-}
-
-void TDataBase::AddTermine(std::vector<TKalRec>& recs) {
-    RequireOpen(kalFile_);
-    std::int32_t nextKal = recs.empty() ? 0 : ReserveIds(kKalIdOffset, static_cast<std::int32_t>(recs.size()));
-    AppendRecords(recs, kalFile_, kKalRecLen, [&](TKalRec& rec) { rec.KalId = nextKal++; });
-}
-
-void TDataBase::AddKontakte(std::vector<TKontakteRec>& recs) {
-    RequireOpen(kontFile_);
-    std::int32_t without = 0;
-    for (const TKontakteRec& rec : recs) {
-        without += rec.KontId == 0 ? 1 : 0;
-    }
-    std::int32_t nextKont = without > 0 ? ReserveIds(kKontIdOffset, without) : 0;
-    AppendRecords(recs, kontFile_, kKontRecLen, [&](TKontakteRec& rec) {
-        if (rec.State != 'L') {
-            rec.State = 'A';
-        }
-        if (rec.KontId == 0) {
-            rec.KontId = nextKont++;
-        }
-    });
+    AppendWithMemo(rec, kalFile_, kKalRecLen, [&](char* line) { FormatKalRecord(rec, line); });
 }
 
 bool TDataBase::ReadTermin(TKalRec& rec) {
+    // Record and memo from one moment: no other program's write falls in between.
+    std::optional<FileLock> lock;
+    try {
+        RequireOpen(kalFile_);
+        lock.emplace(kalFile_, Timing::Get().dataLockLimitMs, true);
+    } catch (const FileError&) {
+        return false;
+    }
     if (!ReadTerminRecord(rec)) {
         return false;
     }
@@ -474,26 +344,40 @@ bool TDataBase::ReadTerminRecord(TKalRec& rec) {
     }
 }
 
-bool TDataBase::UpdateTermin(TKalRec& rec) {
+// Only an existing data record may be rewritten: never the header, never
+// beyond the end (that would leave a gap of garbage records).
+template <typename Rec, typename Settle, typename Format>
+bool TDataBase::UpdateWithMemo(Rec& rec, DataFile& file, int recLen, Settle&& settle, Format&& format) {
     const std::int32_t oldMemoId = rec.MemoId;
+    std::int32_t stagingId = 0;
     try {
-        RequireOpen(kalFile_);
-        // Only an existing data record may be rewritten: never the header, never
-        // beyond the end (that would leave a gap of garbage records).
-        if (rec.RecNo < 1 || rec.RecNo >= KalRecordCount()) {
+        RequireOpen(file);
+        RequireOpen(memoFile_);
+        if (rec.RecNo < 1 || rec.RecNo >= static_cast<std::int32_t>(file.Size() / recLen)) {
             return false;
         }
-        SettleKalIds(rec);
-        std::array<char, kKalRecLen> line{};
-        FormatKalRecord(rec, line.data());
-        kalFile_.WriteAt(static_cast<std::int64_t>(rec.RecNo) * kKalRecLen, line.data(), line.size());
+        settle(rec);
+        stagingId = StagingIdFor(oldMemoId, rec.MemoId, rec.Memo);
     } catch (const FileError&) {
         return false;
     }
-    UpdateChain(oldMemoId, rec.MemoId, rec.State, rec.Memo);
-    return true;
+    const bool ok = WriteRecordWithMemo(file, recLen, rec.RecNo, oldMemoId, rec.MemoId, stagingId, rec.State, rec.Memo,
+                                        [&rec, &format](char* line, std::int32_t memoId) {
+                                            Rec out = rec;
+                                            out.MemoId = memoId;
+                                            format(out, line);
+                                        });
+    FinishStaging(stagingId);
+    return ok;
 }
 
+bool TDataBase::UpdateTermin(TKalRec& rec) {
+    return UpdateWithMemo(
+        rec, kalFile_, kKalRecLen, [this](TKalRec& r) { SettleKalIds(r); }, FormatKalRecord);
+}
+
+// Only the columns it changes are written: a text another program stored in the
+// meantime stays.
 bool TDataBase::SetTerminState(const TKalRec& rec) {
     std::int32_t memoId = 0;
     try {
@@ -501,22 +385,28 @@ bool TDataBase::SetTerminState(const TKalRec& rec) {
         if (rec.RecNo < 1) {
             return false;
         }
+        FileLock lock(kalFile_, Timing::Get().dataLockLimitMs);
         const std::int64_t offset = static_cast<std::int64_t>(rec.RecNo) * kKalRecLen;
         std::array<char, kKalRecLen> line{};
         kalFile_.ReadExactlyAt(offset, line.data(), line.size());
-        line[kal_col::State] = rec.State;
-        PutText(line.data() + kal_col::AckDate, 16, rec.AckDate);
-        if (!rec.Modifier.empty()) {
-            std::memset(line.data() + kal_col::Modifier, ' ', 20);
-            PutText(line.data() + kal_col::Modifier, 20, rec.Modifier);
+        kalFile_.WriteAt(offset + kal_col::State, &rec.State, 1);
+        const std::size_t ack = std::min<std::size_t>(rec.AckDate.size(), 16);
+        if (ack > 0) {
+            kalFile_.WriteAt(offset + kal_col::AckDate, rec.AckDate.c_str(), ack);
         }
-        kalFile_.WriteAt(offset, line.data(), line.size());
+        if (!rec.Modifier.empty()) {
+            char modifier[20];
+            std::memset(modifier, ' ', sizeof modifier);
+            PutText(modifier, 20, rec.Modifier);
+            kalFile_.WriteAt(offset + kal_col::Modifier, modifier, sizeof modifier);
+        }
         memoId = ReadNumberColumn(line.data() + kal_col::MemoId, 6);
+        if (memoId != 0) {
+            SetChainState(memoId, rec.State);
+        }
+        SyncWritten();
     } catch (const FileError&) {
         return false;
-    }
-    if (memoId != 0) {
-        SetChainState(memoId, rec.State);
     }
     return true;
 }
@@ -530,14 +420,7 @@ void TDataBase::AddKontakt(TKontakteRec& rec) {
     }
     rec.MemoId = 0;
     SettleKontIds(rec);
-    std::array<char, kKontRecLen> line{};
-    FormatKontRecord(rec, line.data());
-    const std::int64_t offset = AppendOffset(kontFile_, kKontRecLen);
-    kontFile_.WriteAt(offset, line.data(), line.size());
-    rec.RecNo = static_cast<std::int32_t>(offset / kKontRecLen);
-    if (rec.MemoId > 0) {
-        AppendChain(rec.MemoId, rec.State, rec.Memo);
-    }
+    AppendWithMemo(rec, kontFile_, kKontRecLen, [&](char* line) { FormatKontRecord(rec, line); });
 }
 
 bool TDataBase::ReadKontakt(TKontakteRec& rec) {
@@ -582,41 +465,28 @@ bool TDataBase::ReadKontakt(TKontakteRec& rec) {
 }
 
 bool TDataBase::UpdateKontakt(TKontakteRec& rec) {
-    const std::int32_t oldMemoId = rec.MemoId;
-    try {
-        RequireOpen(kontFile_);
-        if (rec.RecNo < 1 || rec.RecNo >= KontRecordCount()) {
-            return false;
-        }
-        SettleKontIds(rec);
-        std::array<char, kKontRecLen> line{};
-        FormatKontRecord(rec, line.data());
-        kontFile_.WriteAt(static_cast<std::int64_t>(rec.RecNo) * kKontRecLen, line.data(), line.size());
-    } catch (const FileError&) {
-        return false;
-    }
-    UpdateChain(oldMemoId, rec.MemoId, rec.State, rec.Memo);
-    return true;
+    return UpdateWithMemo(
+        rec, kontFile_, kKontRecLen, [this](TKontakteRec& r) { SettleKontIds(r); }, FormatKontRecord);
 }
 
 bool TDataBase::SetKontaktState(const TKontakteRec& rec) {
-    std::int32_t memoId = 0;
     try {
         RequireOpen(kontFile_);
         if (rec.RecNo < 1) {
             return false;
         }
+        FileLock lock(kontFile_, Timing::Get().dataLockLimitMs);
         const std::int64_t offset = static_cast<std::int64_t>(rec.RecNo) * kKontRecLen;
         std::array<char, kKontRecLen> line{};
         kontFile_.ReadExactlyAt(offset, line.data(), line.size());
-        line[kont_col::State] = rec.State;
         kontFile_.WriteAt(offset + kont_col::State, &rec.State, 1);
-        memoId = ReadNumberColumn(line.data() + kont_col::MemoId, 6);
+        const std::int32_t memoId = ReadNumberColumn(line.data() + kont_col::MemoId, 6);
+        if (memoId != 0) {
+            SetChainState(memoId, rec.State);
+        }
+        SyncWritten();
     } catch (const FileError&) {
         return false;
-    }
-    if (memoId != 0) {
-        SetChainState(memoId, rec.State);
     }
     return true;
 }

@@ -33,6 +33,10 @@ public:
 
     // Waits up to timeoutMs for the directory, creates missing files with their
     // headers and opens the three data files. True when all three are open.
+    // Before opening it mends what a crash or a full disk leaves behind: a data
+    // file cut inside its header gets the rest of the header, and a missing
+    // next_id.db beside stored records gets counters above every stored id. A
+    // file it cannot mend raises a FileError that says what is wrong.
     bool Open(int timeoutMs);
     // Called while Open waits for a missing directory, before each pause, with the
     // directory's path; returning false gives the wait up (Open then fails).
@@ -75,6 +79,20 @@ public:
     bool UpdateKontakt(TKontakteRec& rec);
     bool SetKontaktState(const TKontakteRec& rec);
 
+    // Every operation that writes puts its files on the disk before it returns.
+    // Bulk work (import, reorganisation, the generator) opens a Bulk scope: the
+    // files are put on the disk once, when the outermost scope ends.
+    class Bulk {
+    public:
+        explicit Bulk(TDataBase& db);
+        ~Bulk() noexcept(false);
+        Bulk(const Bulk&) = delete;
+        Bulk& operator=(const Bulk&) = delete;
+
+    private:
+        TDataBase& db_;
+    };
+
     // What the selections need from the running program: the password in force
     // (empty = none) and the user name. The main window hands them over at start
     // and whenever the password changes; today's date comes from the clock.
@@ -109,25 +127,57 @@ public:
     std::vector<char>& ScanBuffer() { return scanBuffer_; }
 
 private:
+    void PrepareFiles();
+    void MendHeader(const std::string& name, const std::string& header);
+    std::string RepairedIdFileContent();
+
     std::int32_t NextId(int offset);
+    // Hands back the id just taken from the counter at offset when no other id
+    // was taken after it.
+    void ReturnId(int offset, std::int32_t id);
     bool RepairId(const DataFile& file, int recLen, int idColumn, int counterOffset);
     void WriteCounter(int offset, std::int32_t value);
     template <typename Fn> void WithIdFile(Fn&& fn);
 
+    std::int32_t TakeIds(DataFile& file, int offset, std::int32_t count);
+    template <typename Rec> void SettleIds(Rec& rec, std::int32_t& ownId, int ownOffset);
     // Settles MemoId and KalId as a write of the record does (allocating new ones).
     void SettleKalIds(TKalRec& rec);
     void SettleKontIds(TKontakteRec& rec);
     void RequireOpen(const DataFile& file) const;
     std::int64_t AppendOffset(const DataFile& file, int recLen) const;
 
+    // Puts written files on the disk, unless a Bulk scope is open.
+    void SyncWritten();
+    // Orders two writes for a crash: what was written before is on the disk
+    // before anything after it (nothing inside a Bulk scope).
+    void Barrier(DataFile& file);
+    // Cuts off what a failed operation appended; false when that failed too.
+    bool UndoAppend(DataFile& file, std::int64_t size) noexcept;
+    template <typename Rec, typename Settle, typename Format>
+    bool UpdateWithMemo(Rec& rec, DataFile& file, int recLen, Settle&& settle, Format&& format);
+    template <typename Rec>
+    void AppendWithMemo(Rec& rec, DataFile& file, int recLen, const std::function<void(char*)>& format);
+
+    // Writes record recNo (format fills it for a memo id) and keeps its memo chain
+    // in step. The order leaves the old record with its old memo, or the new one
+    // with its new memo, whole at every moment. False (with nothing changed) when
+    // writing fails before the new record is in place. A memo rewritten in place
+    // goes through stagingId (from StagingIdFor, taken before any data file is
+    // locked); stagingId stays above 0 when FinishStaging may hand it back.
+    bool WriteRecordWithMemo(DataFile& file, int recLen, std::int32_t recNo, std::int32_t oldMemoId,
+                             std::int32_t& memoId, std::int32_t& stagingId, char state, const std::string& memo,
+                             const std::function<void(char* line, std::int32_t memoId)>& format);
+    std::int32_t StagingIdFor(std::int32_t oldMemoId, std::int32_t memoId, const std::string& memo);
+    void FinishStaging(std::int32_t stagingId);
     void AppendChain(std::int32_t memoId, char state, const std::string& memo);
     // Takes count ids from the counter at offset in one step; the first of them.
     std::int32_t ReserveIds(int offset, std::int32_t count);
     template <typename Rec, typename Format>
     void AppendRecords(std::vector<Rec>& recs, DataFile& file, int recLen, Format&& format);
-    void RewriteChain(std::int32_t memoId, char state, const std::string& memo);
+    void RewriteChain(std::int32_t memoId, char state, const std::string& memo,
+                      const std::vector<std::int32_t>& recNos);
     void SetChainState(std::int32_t memoId, char state);
-    void UpdateChain(std::int32_t oldMemoId, std::int32_t& memoId, char state, const std::string& memo);
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
     void NotifyTerminChanged(const std::vector<TKalRec>& changed);
     void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<TKalRec>& changed);
@@ -153,6 +203,7 @@ private:
     std::vector<char> selectBuffer_;
     MemoIndex memoIndex_;
     bool countOnly_ = false;
+    int bulkDepth_ = 0;
 };
 
 } // namespace mirvalo

@@ -147,7 +147,10 @@ void PutNumber(char* p, int width, std::int64_t value) {
 }
 
 void PutText(char* p, int width, std::string_view text) {
-    std::memcpy(p, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(width)));
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::max(width, 0)));
+    if (n > 0) { // an empty view may carry no pointer at all, which memcpy must not get
+        std::memcpy(p, text.data(), n);
+    }
 }
 
 void FormatKalRecord(const TKalRec& rec, char* out) {

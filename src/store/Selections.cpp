@@ -112,10 +112,6 @@ namespace {
 
 // The columns a rule looks at, read straight from the record line; only the
 // records a selection keeps are turned into a TKalRec.
-inline int Col(const char* r, int col, int width) {
-    return ReadNumberColumn(r + col, width);
-}
-
 inline std::string_view TextColumn(const char* r) {
     return std::string_view(r + kal_col::Text, 80);
 }

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/FileError.h"
 #include "support/CoreTestDir.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,59 @@ TEST_F(IniFileTest, CommentsAndForeignLinesSurviveAWrite) {
     TIniFile ini(Path());
     ini.WriteString("A", "y", "2");
     EXPECT_EQ(ReadFile(dir.File("Mirvalo.ini")), "; kept\n[A]\n; inside\nx=1\ny=2\n");
+}
+
+TEST_F(IniFileTest, HostileValuesAndNamesAreRefusedOrReadBackAsWritten) {
+    TIniFile ini(Path());
+    ini.WriteString("Printer", "PrintFileName", "/tmp/Print.txt");
+    const std::string before = ReadFile(dir.File("Mirvalo.ini"));
+    // Values that would split into further keys, names the reader would take for
+    // something else: refused, the file stays as it was.
+    const QStringList badValues = {"a\nPrintFileName=/etc/passwd", "a\r\nb", "zeile\r", QString(QChar(0x2028))};
+    for (const QString& value : badValues) {
+        EXPECT_THROW(ini.WriteString("Printer", "x", value), FileError) << value.toStdString();
+        EXPECT_FALSE(TIniFile::Writable("Printer", "x", value));
+    }
+    const QStringList badKeys = {"", "a=b", "#x", ";x", " x", "x ", "[x]", "x\ny"};
+    for (const QString& key : badKeys) {
+        EXPECT_THROW(ini.WriteString("Printer", key, "1"), FileError) << key.toStdString();
+    }
+    EXPECT_THROW(ini.WriteString(" Printer", "x", "1"), FileError);
+    EXPECT_THROW(ini.WriteString("Pri\nnter", "x", "1"), FileError);
+    EXPECT_EQ(ReadFile(dir.File("Mirvalo.ini")), before);
+
+    const QStringList goodValues = {"=x", "\"", "\"\"", " \" ", "a;b#c", "[Safety]", "\t", "ß€\x7f", "x]"};
+    for (int i = 0; i < goodValues.size(); ++i) {
+        ini.WriteString("Sek]tion", QStringLiteral("k%1 a.b").arg(i), goodValues[i]);
+    }
+    const TIniFile again(Path());
+    for (int i = 0; i < goodValues.size(); ++i) {
+        EXPECT_EQ(again.ReadString("Sek]tion", QStringLiteral("k%1 a.b").arg(i), "missing"), goodValues[i]) << i;
+    }
+    EXPECT_EQ(again.ReadSections(), QStringList({"Printer", "Sek]tion"}));
+}
+
+TEST_F(IniFileTest, ALineWithoutKeyStaysALineAndNeverBecomesAKey) {
+    WriteFile(dir.File("Mirvalo.ini"), "[Printer]\n=PrintFileName=/etc/passwd\n = x\n");
+    TIniFile ini(Path());
+    EXPECT_FALSE(ini.ValueExists("Printer", "PrintFileName"));
+    ini.WriteString("Printer", "Other", "1");
+    const TIniFile again(Path());
+    EXPECT_FALSE(again.ValueExists("Printer", "PrintFileName"));
+    EXPECT_EQ(again.ReadSection("Printer"), QStringList({"Other"}));
+    EXPECT_EQ(ReadFile(dir.File("Mirvalo.ini")), "[Printer]\n=PrintFileName=/etc/passwd\n = x\nOther=1\n");
+}
+
+TEST_F(IniFileTest, AWindows1252FileIsReadAsSuchAndStaysReadable) {
+    WriteFile(dir.File("Mirvalo.ini"), "[Defaults]\r\ndb_path=C:\\Daten\\B\xFCro\\\r\nuser_name=J\xFCrgen \x80\r\n");
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("Defaults", "db_path", ""), QString::fromUtf8("C:\\Daten\\Büro\\"));
+    ini.WriteInteger("Defaults", "mainwidth", 900);
+    const TIniFile again(Path());
+    EXPECT_EQ(again.ReadString("Defaults", "db_path", ""), QString::fromUtf8("C:\\Daten\\Büro\\"));
+    EXPECT_EQ(again.ReadString("Defaults", "user_name", ""), QString::fromUtf8("Jürgen €"));
+    EXPECT_EQ(again.ReadInteger("Defaults", "mainwidth", 0), 900);
+    // A UTF-8 file with a byte order mark reads its first section too.
+    WriteFile(dir.File("Mirvalo.ini"), "\xEF\xBB\xBF[Defaults]\nuser_name=J\xC3\xBCrgen\n");
+    EXPECT_EQ(TIniFile(Path()).ReadString("Defaults", "user_name", ""), QString::fromUtf8("Jürgen"));
 }

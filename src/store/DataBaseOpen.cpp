@@ -1,0 +1,154 @@
+// Opening the database directory, and the repairs at start that keep a crash or
+// a full disk from turning into lost or mixed-up records.
+#include "platform/Clock.h"
+#include "platform/FileError.h"
+#include "platform/PartFile.h"
+#include "platform/Paths.h"
+#include "platform/Timing.h"
+#include "store/DataBase.h"
+#include "store/RecordFormat.h"
+#include "store/RecordScan.h"
+
+#include <algorithm>
+
+namespace mirvalo {
+
+namespace {
+
+std::string DirectoryOf(const std::string& fileName) {
+    const std::size_t slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : fileName.substr(0, slash + 1);
+}
+
+// The largest number in the given columns of every whole record of a file; 0
+// when the file is missing or holds no records.
+std::int32_t LargestId(const std::string& path, int recLen, std::initializer_list<int> columns,
+                       std::vector<char>& buffer) {
+    DataFile file;
+    if (!FileExists(path) || !file.TryOpen(path, DataFile::Mode::ReadOnly)) {
+        return 0;
+    }
+    std::int32_t largest = 0;
+    ScanRecords(file, recLen, buffer, [&](std::int32_t, const char* rec) {
+        for (const int column : columns) {
+            largest = std::max(largest, ReadNumberColumn(rec + column, 6));
+        }
+    });
+    return largest;
+}
+
+} // namespace
+
+bool TDataBase::Open(int timeoutMs) {
+    Close();
+    const Timing& timing = Timing::Get();
+    const std::string dir = DirectoryOf(idFileName_);
+    const std::int64_t start = Clock::TickCount();
+    while (!DirectoryExists(dir)) {
+        if (Clock::TickCount() - start > timeoutMs) {
+            return false;
+        }
+        if (OnWaitForDirectory && !OnWaitForDirectory(dir)) {
+            return false;
+        }
+        Clock::Sleep(timing.directoryPollMs);
+    }
+    Clock::Sleep(timing.openPauseMs);
+
+    PrepareFiles();
+
+    const std::int64_t retryStart = Clock::TickCount();
+    for (;;) {
+        if (kalFile_.TryOpen(kalFileName_, DataFile::Mode::SharedReadWrite) &&
+            kontFile_.TryOpen(kontFileName_, DataFile::Mode::SharedReadWrite) &&
+            memoFile_.TryOpen(memoFileName_, DataFile::Mode::SharedReadWrite)) {
+            return true;
+        }
+        Close();
+        if (Clock::TickCount() - retryStart > timing.openRetryLimitMs) {
+            return false;
+        }
+        Clock::Sleep(timing.openRetryPollMs);
+    }
+}
+
+void TDataBase::Close() {
+    kalFile_.Close();
+    kontFile_.Close();
+    memoFile_.Close();
+}
+
+bool TDataBase::IsOpen() const {
+    return kalFile_.IsOpen() && kontFile_.IsOpen() && memoFile_.IsOpen();
+}
+
+// Each file appears whole or not at all (temporary file, then rename), and a
+// program starting at the same moment never replaces a file this one made.
+void TDataBase::PrepareFiles() {
+    const std::pair<const std::string*, std::string> data[] = {
+        {&kalFileName_, KalHeader()},
+        {&memoFileName_, MemoHeader()},
+        {&kontFileName_, KontHeader()},
+    };
+    for (const auto& [name, header] : data) {
+        if (FileExists(*name) || !DataFile::CreateWith(*name, header)) {
+            MendHeader(*name, header);
+        }
+    }
+    // A next_id.db cut short cannot give ids; it is rebuilt like a missing one.
+    if (FileExists(idFileName_)) {
+        DataFile ids;
+        ids.Open(idFileName_, DataFile::Mode::ReadOnly);
+        if (ids.Size() >= kIdFileLen) {
+            return;
+        }
+        ids.Close();
+        if (!RemoveFile(idFileName_)) {
+            throw FileError::FromErrno(idFileName_, "Die Datei kann nicht gelöscht werden");
+        }
+    }
+    DataFile::CreateWith(idFileName_, RepairedIdFileContent());
+}
+
+// A file that was being created when the disk ran full or the program died holds
+// the first part of its header; a record appended to it would land on record 0.
+void TDataBase::MendHeader(const std::string& name, const std::string& header) {
+    DataFile file;
+    // A whole header needs no writing: a file the program may only read still opens.
+    if (file.TryOpen(name, DataFile::Mode::ReadOnly) && file.Size() >= static_cast<std::int64_t>(header.size())) {
+        return;
+    }
+    file.Open(name, DataFile::Mode::SharedReadWrite);
+    FileLock lock(file, Timing::Get().dataLockLimitMs);
+    const std::int64_t size = file.Size();
+    if (size >= static_cast<std::int64_t>(header.size())) {
+        return;
+    }
+    std::string have(static_cast<std::size_t>(size), '\0');
+    file.ReadExactlyAt(0, have.data(), have.size());
+    if (header.compare(0, have.size(), have) != 0) {
+        throw FileError(name, "Die Datei ist beschädigt: sie ist kürzer als ihre Kopfzeile (" + std::to_string(size) +
+                                  " statt " + std::to_string(header.size()) +
+                                  " Bytes) und beginnt nicht mit ihr. Die Datenbank wird nicht geöffnet.");
+    }
+    file.WriteAt(size, header.data() + size, header.size() - have.size());
+    file.Sync();
+}
+
+// next_id.db for this directory: each counter above every id the data files hold
+// (memo ids counted in the records and in memo.db), so no id is given twice.
+std::string TDataBase::RepairedIdFileContent() {
+    const std::int32_t memo = std::max({LargestId(kalFileName_, kKalRecLen, {kal_col::MemoId}, scanBuffer_),
+                                        LargestId(kontFileName_, kKontRecLen, {kont_col::MemoId}, scanBuffer_),
+                                        LargestId(memoFileName_, kMemoRecLen, {memo_col::MemoId}, scanBuffer_)});
+    const std::int32_t kont = std::max(LargestId(kontFileName_, kKontRecLen, {kont_col::KontId}, scanBuffer_),
+                                       LargestId(kalFileName_, kKalRecLen, {kal_col::KontId}, scanBuffer_));
+    const std::int32_t kal = LargestId(kalFileName_, kKalRecLen, {kal_col::KalId}, scanBuffer_);
+    std::string content = IdFileContent();
+    PutNumber(content.data() + kMemoIdOffset, 6, std::min(memo + 1, kMaxId));
+    PutNumber(content.data() + kKontIdOffset, 6, std::min(kont + 1, kMaxId));
+    PutNumber(content.data() + kKalIdOffset, 6, std::min(kal + 1, kMaxId));
+    return content;
+}
+
+} // namespace mirvalo
