@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace mirvalo {
 
@@ -274,6 +275,12 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     // Records the reminder re-activated; they are told once the list is complete.
     std::vector<TKalRec> changed;
     try {
+        // The reminder's re-activations reach the disk together when it is done,
+        // not one synchronised write per appointment.
+        std::optional<Bulk> once;
+        if (TerminSelectKindOf(t) == TerminSelectKind::Reminder) {
+            once.emplace(*this);
+        }
         TerminFiller list(termine_.Items());
         FillTermine(t, list, changed);
     } catch (...) {
