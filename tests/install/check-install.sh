@@ -67,6 +67,10 @@ LIST
     if echo "$depends" | grep -q -e '-dev' -e 'gtest' -e 'benchmark'; then
         fail "package depends on a build package"
     fi
+    # apt can install it: every dependency resolves (a simulation changes nothing).
+    if command -v apt-get > /dev/null; then
+        apt-get install -s "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install -s"; }
+    fi
 else
     echo "dpkg-deb or dpkg-shlibdeps not present: package not checked"
 fi
