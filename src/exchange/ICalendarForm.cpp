@@ -88,8 +88,9 @@ int AskAboutPresent(int already, int selected) {
                              "Uhrzeit, gleicher Text).")
                   .arg(already)
                   .arg(selected);
-    return Dialogs::Message(Caption(), text + QStringLiteral("\n\nSollen sie trotzdem übernommen werden?"),
-                            DialogIcon::Question,
+    const QString question = already == 1 ? QStringLiteral("\n\nSoll er trotzdem übernommen werden?")
+                                          : QStringLiteral("\n\nSollen sie trotzdem übernommen werden?");
+    return Dialogs::Message(Caption(), text + question, DialogIcon::Question,
                             {{QStringLiteral("Vorhandene überspringen"), mrIgnore},
                              {QStringLiteral("Trotzdem übernehmen"), mrAll},
                              {QStringLiteral("Abbrechen"), mrCancel}},

@@ -169,8 +169,9 @@ TEST_F(ICalendarFormTest, EventsAlreadyStoredAreAskedAbout) {
     form->BitBtnOKClick();
     ASSERT_EQ(dialogs.Requests().size(), asked + 2);
     EXPECT_EQ(dialogs.Last().caption, QStringLiteral("iCalendar-Import"));
-    EXPECT_TRUE(dialogs.Last().text.startsWith(QStringLiteral("Der ausgewählte Termin ist bereits vorhanden")))
-        << dialogs.Last().text.toStdString();
+    EXPECT_EQ(dialogs.Last().text, QStringLiteral("Der ausgewählte Termin ist bereits vorhanden (gleiches Datum, "
+                                                  "gleiche Uhrzeit, gleicher Text).\n\nSoll er trotzdem übernommen "
+                                                  "werden?"));
     EXPECT_EQ(stored(), 3);
     EXPECT_EQ(Table()->rowCount(), 3);
 
