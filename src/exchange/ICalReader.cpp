@@ -1,14 +1,14 @@
 #include "exchange/ICalReader.h"
 
+#include "exchange/ICalText.h"
 #include "platform/Clock.h"
-#include "platform/Cp1252.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <algorithm>
-#include <cstdio>
 #include <libical/ical.h>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace mirvalo {
 
@@ -36,98 +36,6 @@ bool AllDigits(std::string_view s, std::size_t pos, std::size_t n) {
         }
     }
     return true;
-}
-
-// Whether bytes are well-formed UTF-8 (no overlongs, no surrogates).
-bool IsUtf8(std::string_view s) {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned lo = 0x80;
-        unsigned hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 2;
-            if (c == 0xE0) {
-                lo = 0xA0;
-            } else if (c == 0xED) {
-                hi = 0x9F;
-            }
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 3;
-            if (c == 0xF0) {
-                lo = 0x90;
-            } else if (c == 0xF4) {
-                hi = 0x8F;
-            }
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k <= len; ++k) {
-            if (i + k >= n) {
-                return false;
-            }
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            const unsigned min = k == 1 ? lo : 0x80;
-            const unsigned max = k == 1 ? hi : 0xBF;
-            if (d < min || d > max) {
-                return false;
-            }
-        }
-        i += len + 1;
-    }
-    return true;
-}
-
-QString Decode(std::string_view bytes) {
-    if (IsUtf8(bytes)) {
-        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    }
-    return FromCp1252(bytes);
-}
-
-enum class TextKind { SingleLine, MultiLine };
-
-// Unescapes a TEXT value and makes it harmless for the record: "|" separates the
-// record's fields, so it becomes a broken bar; control characters become blanks
-// (TAB is kept; line breaks only where the text may have lines).
-QString TextValue(std::string_view raw, TextKind kind) {
-    const QString in = Decode(raw);
-    QString out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        QChar c = in[i];
-        if (c == u'\\' && i + 1 < in.size()) {
-            const QChar next = in[i + 1];
-            if (next == u'n' || next == u'N') {
-                out += kind == TextKind::MultiLine ? QChar(u'\n') : QChar(u' ');
-                ++i;
-                continue;
-            }
-            if (next == u'\\' || next == u',' || next == u';' || next == u':' || next == u'"') {
-                c = next;
-                ++i;
-            }
-        }
-        if (c == u'|') {
-            c = QChar(0x00A6);
-        } else if (c == u'\t') {
-            // kept
-        } else if (c == u'\n' && kind == TextKind::MultiLine) {
-            // kept
-        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) {
-            c = u' ';
-        }
-        out += c;
-    }
-    return out;
 }
 
 struct Param {
@@ -196,7 +104,7 @@ struct Moment {
     QTime time;
     bool hasTime = false;
     bool utc = false;
-    QString tzid;
+    std::string tzid;
     bool Valid() const { return date.isValid(); }
 };
 
@@ -226,38 +134,10 @@ Moment ParseMoment(std::string_view value, std::string_view tzid) {
         m.hasTime = true;
         m.utc = value.back() == 'Z';
         if (!m.utc && !tzid.empty()) {
-            m.tzid = Decode(tzid);
+            m.tzid.assign(tzid);
         }
     }
     return m;
-}
-
-// A wall-clock time without a zone. Kept in UTC so arithmetic on it never asks
-// the system's local-time functions (slow, and not the point here).
-QDateTime Wall(const QDate& date, const QTime& time) {
-    return QDateTime(date, time, QTimeZone::utc());
-}
-
-// The moment as wall-clock time of the local zone; times without a zone
-// (floating) stay as written, as do those of a zone nobody knows.
-template <typename Zones> QDateTime ToLocal(const Moment& m, const QTimeZone& local, Zones&& zoneFor) {
-    if (!m.hasTime) {
-        return Wall(m.date, QTime(0, 0));
-    }
-    QDateTime at;
-    if (m.utc) {
-        at = QDateTime(m.date, m.time, QTimeZone::utc());
-    } else if (!m.tzid.isEmpty()) {
-        const QTimeZone zone = zoneFor(m.tzid);
-        if (zone.isValid()) {
-            at = QDateTime(m.date, m.time, zone);
-        }
-    }
-    if (!at.isValid()) {
-        return Wall(m.date, m.time);
-    }
-    const QDateTime there = at.toTimeZone(local);
-    return Wall(there.date(), there.time());
 }
 
 // A DURATION value in seconds ("P1D", "-PT1H30M", "P1W"); false when unreadable.
@@ -322,16 +202,50 @@ bool ParseDuration(std::string_view v, qint64& seconds, bool& hasDays, qint64& d
     return true;
 }
 
-QString DateText(const QDate& d) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day(), d.month(), d.year() % 10000);
-    return QString::fromLatin1(buf);
+constexpr qint64 kDay = 86400;
+
+// Whole days and the seconds of the day of a wall time (see WallSeconds).
+qint64 DayOf(qint64 wall) {
+    return wall / kDay - (wall % kDay < 0 ? 1 : 0);
 }
 
-QString TimeText(const QTime& t) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour(), t.minute());
-    return QString::fromLatin1(buf);
+int SecondOfDay(qint64 wall) {
+    return static_cast<int>(wall - DayOf(wall) * kDay);
+}
+
+void PutDigits(char16_t*& out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    }
+    out += width;
+}
+
+// "dd.mm.yyyy" of a wall time.
+QString DateText(qint64 wall) {
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    QDate::fromJulianDay(DayOf(wall) + 2440588).getDate(&y, &m, &d);
+    char16_t buf[10];
+    char16_t* out = buf;
+    PutDigits(out, d, 2);
+    *out++ = u'.';
+    PutDigits(out, m, 2);
+    *out++ = u'.';
+    PutDigits(out, ((y % 10000) + 10000) % 10000, 4);
+    return QString(reinterpret_cast<const QChar*>(buf), 10);
+}
+
+// "hh:mm" of a wall time.
+QString TimeText(qint64 wall) {
+    const int s = SecondOfDay(wall);
+    char16_t buf[5];
+    char16_t* out = buf;
+    PutDigits(out, s / 3600, 2);
+    *out++ = u':';
+    PutDigits(out, s / 60 % 60, 2);
+    return QString(reinterpret_cast<const QChar*>(buf), 5);
 }
 
 struct EventState {
@@ -369,67 +283,125 @@ public:
             ++result_.WithoutStart;
             return;
         }
-        const QDateTime start = Local(ev.start);
-        QDateTime end;
+        const qint64 start = Local(ev.start);
+        qint64 span = -1;
         bool endIsDate = false;
         if (ev.end.Valid()) {
-            end = Local(ev.end);
+            span = Local(ev.end) - start;
             endIsDate = !ev.end.hasTime;
         } else if (!ev.duration.empty()) {
             qint64 seconds = 0;
             qint64 days = 0;
             bool hasDays = false;
             if (ParseDuration(ev.duration, seconds, hasDays, days) && seconds >= 0 && seconds < 3650LL * 86400) {
-                end = start.addSecs(seconds);
+                span = seconds;
                 endIsDate = !ev.start.hasTime;
             }
         }
-        const qint64 span = end.isValid() && end >= start ? start.secsTo(end) : -1;
+        if (span < 0) {
+            span = -1;
+        }
 
         ICalEvent row;
         if (ev.alarm >= 0) {
-            row.Alarm = QString::number(std::min(ev.alarm, 999));
+            row.Alarm = Cached(alarms_, std::min(ev.alarm, 999), [](int days) { return QString::number(days); });
         }
-        row.Summary = ev.summary;
-        row.Location = ev.location;
-        row.Description = ev.description;
+        row.Summary = std::move(ev.summary);
+        row.Location = std::move(ev.location);
+        row.Description = std::move(ev.description);
 
         if (ev.rrule.empty()) {
-            Emit(row, start, span, endIsDate, 'E');
+            Emit(std::move(row), start, span, endIsDate, 'E');
             return;
         }
         Recurrence(ev, row, start, span, endIsDate);
     }
 
 private:
-    QDateTime Local(const Moment& m) {
-        return ToLocal(m, options_.LocalZone, [this](const QString& tzid) {
-            // Files name the same few zones over and over; looking one up is slow.
-            auto it = zones_.find(tzid);
-            if (it == zones_.end()) {
-                if (zones_.size() > 64) {
-                    zones_.clear();
-                }
-                it = zones_.insert(tzid, ZoneForTzid(tzid));
+    // The moment as wall-clock time of the local zone; times without a zone
+    // (floating) stay as written, as do those of a zone nobody knows.
+    qint64 Local(const Moment& m) {
+        if (!m.hasTime) {
+            return WallSeconds(m.date, QTime(0, 0));
+        }
+        const qint64 wall = WallSeconds(m.date, m.time);
+        const ZoneOffsets* zone = nullptr;
+        if (!m.utc) {
+            if (m.tzid.empty()) {
+                return wall;
             }
-            return *it;
-        });
+            zone = ZoneFor(m.tzid);
+            if (zone == nullptr) {
+                return wall;
+            }
+        }
+        if (!local_) {
+            local_ = std::make_unique<ZoneOffsets>(options_.LocalZone);
+        }
+        // The tables answer away from the clock changes; QDateTime the rest.
+        qint64 utc = wall;
+        qint64 there = 0;
+        if ((zone == nullptr || zone->UtcOf(wall, utc)) && local_->WallAt(utc, there)) {
+            return there;
+        }
+        const QDateTime at(m.date, m.time, zone == nullptr ? QTimeZone::utc() : zone->Zone());
+        if (!at.isValid()) {
+            return wall;
+        }
+        const QDateTime local = at.toTimeZone(options_.LocalZone);
+        return WallSeconds(local.date(), local.time());
     }
 
-    void Emit(ICalEvent row, const QDateTime& start, qint64 span, bool endIsDate, char period) {
-        row.StartDate = DateText(start.date());
-        row.StartTime = start.time() == QTime(0, 0) ? QString() : TimeText(start.time());
+    // Files name the same few zones over and over; looking one up is slow.
+    const ZoneOffsets* ZoneFor(std::string_view tzid) {
+        if (lastZone_ != nullptr && tzid == lastTzid_) {
+            return lastZone_;
+        }
+        auto it = zones_.find(std::string(tzid));
+        if (it == zones_.end()) {
+            if (zones_.size() > 64) {
+                zones_.clear();
+            }
+            const QTimeZone zone = ZoneForTzid(Decode(tzid));
+            it =
+                zones_.emplace(std::string(tzid), zone.isValid() ? std::make_unique<ZoneOffsets>(zone) : nullptr).first;
+        }
+        lastTzid_ = it->first;
+        lastZone_ = it->second.get();
+        return lastZone_;
+    }
+
+    // The texts of rows repeat: the same dates, times and alarms come again
+    // and again, and a shared copy costs less than a new string.
+    template <typename Key, typename Make>
+    static const QString& Cached(std::unordered_map<Key, QString>& cache, Key key, Make&& make) {
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            it = cache.emplace(key, make(key)).first;
+        }
+        return it->second;
+    }
+    const QString& Date(qint64 wall) {
+        return Cached(dates_, DayOf(wall), [](qint64 day) { return DateText(day * kDay); });
+    }
+    const QString& Time(qint64 wall) {
+        return Cached(times_, SecondOfDay(wall) / 60, [](int minute) { return TimeText(minute * 60LL); });
+    }
+
+    void Emit(ICalEvent row, qint64 start, qint64 span, bool endIsDate, char period) {
+        row.StartDate = Date(start);
+        row.StartTime = SecondOfDay(start) == 0 ? QString() : Time(start);
         if (span >= 0) {
-            const QDateTime end = start.addSecs(span);
-            if (endIsDate || end.time() == QTime(0, 0)) {
+            const qint64 end = start + span;
+            if (endIsDate || SecondOfDay(end) == 0) {
                 // An end date (or a midnight end) is exclusive.
-                const QDate last = end.date().addDays(-1);
-                if (last >= start.date()) {
-                    row.EndDate = DateText(last);
+                const qint64 last = end - kDay;
+                if (DayOf(last) >= DayOf(start)) {
+                    row.EndDate = Date(last);
                 }
             } else {
-                row.EndTime = TimeText(end.time());
-                row.EndDate = DateText(end.date());
+                row.EndTime = Time(end);
+                row.EndDate = Date(end);
             }
             if (row.EndDate == row.StartDate) {
                 row.EndDate.clear();
@@ -445,14 +417,14 @@ private:
         result_.Events.push_back(std::move(row));
     }
 
-    void Recurrence(const EventState& ev, ICalEvent& row, const QDateTime& start, qint64 span, bool endIsDate) {
+    void Recurrence(const EventState& ev, ICalEvent& row, qint64 start, qint64 span, bool endIsDate) {
         EnsureLibicalQuiet();
         std::string rule = ev.rrule;
         icalrecurrencetype r = icalrecurrencetype_from_string(rule.c_str());
         icalerrno = ICAL_NO_ERROR;
         if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_SECONDLY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE) {
             ++result_.IgnoredRules;
-            Emit(row, start, span, endIsDate, 'E');
+            Emit(std::move(row), start, span, endIsDate, 'E');
             return;
         }
         const bool endless = r.count == 0 && icaltime_is_null_time(r.until);
@@ -464,13 +436,13 @@ private:
         const bool plainYearly = plainShape && r.freq == ICAL_YEARLY_RECURRENCE &&
                                  (ArrayEmpty(r.by_month) || ArrayIs(r.by_month, ev.start.date.month()));
         if (endless && (plainMonthly || plainYearly)) {
-            Emit(row, start, span, endIsDate, plainMonthly ? 'M' : 'J');
+            Emit(std::move(row), start, span, endIsDate, plainMonthly ? 'M' : 'J');
             return;
         }
         if (endless) {
             ++result_.EndlessSeries;
             row.Note = QStringLiteral("Serie ohne Ende: nur der erste Termin");
-            Emit(row, start, span, endIsDate, 'E');
+            Emit(std::move(row), start, span, endIsDate, 'E');
             return;
         }
 
@@ -489,10 +461,10 @@ private:
         icalrecur_iterator* it = icalrecur_iterator_new(r, dt);
         if (it == nullptr) {
             ++result_.IgnoredRules;
-            Emit(row, start, span, endIsDate, 'E');
+            Emit(std::move(row), start, span, endIsDate, 'E');
             return;
         }
-        std::vector<QDateTime> dates;
+        std::vector<qint64> dates;
         bool cut = false;
         QDate lastDate;
         // Enough steps for any monthly series a person keeps, and a bound on
@@ -529,11 +501,11 @@ private:
 
         if ((plainMonthly || plainYearly) && !cut && lastDate.isValid() && lastDate < today_) {
             // A monthly or yearly appointment that is over: its first date only.
-            Emit(row, start, span, endIsDate, 'E');
+            Emit(std::move(row), start, span, endIsDate, 'E');
             return;
         }
         if (dates.empty()) {
-            Emit(row, start, span, endIsDate, 'E');
+            Emit(std::move(row), start, span, endIsDate, 'E');
             return;
         }
         ++result_.ExpandedSeries;
@@ -554,7 +526,13 @@ private:
     const ICalReadOptions& options_;
     ICalReadResult& result_;
     QDate today_;
-    QHash<QString, QTimeZone> zones_;
+    std::unordered_map<std::string, std::unique_ptr<ZoneOffsets>> zones_;
+    std::string_view lastTzid_; // a key of zones_
+    const ZoneOffsets* lastZone_ = nullptr;
+    std::unique_ptr<ZoneOffsets> local_;
+    std::unordered_map<qint64, QString> dates_;
+    std::unordered_map<int, QString> times_;
+    std::unordered_map<int, QString> alarms_;
 };
 
 bool NameIs(std::string_view name, std::string_view want) {
@@ -585,110 +563,6 @@ std::string_view Trimmed(std::string_view v) {
 
 } // namespace
 
-std::string UnfoldICalendar(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    if (n >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        i = 3;
-    }
-    while (i < n) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            std::size_t next = i + 1;
-            if (c == '\r' && next < n && bytes[next] == '\n') {
-                ++next;
-            }
-            if (next < n && (bytes[next] == ' ' || bytes[next] == '\t')) {
-                i = next + 1;
-                continue;
-            }
-            out += '\n';
-            i = next;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
-
-QTimeZone ZoneForTzid(const QString& tzidIn) {
-    QString tzid = tzidIn.trimmed();
-    if (tzid.isEmpty()) {
-        return {};
-    }
-    // Some programs prefix the IANA id with a path of their own.
-    if (const qsizetype slash = tzid.indexOf(QStringLiteral("/Tzfile/")); slash >= 0) {
-        tzid = tzid.mid(slash + 8);
-    }
-    const QByteArray id = tzid.toUtf8();
-    // Qt looks an id up as a file under the zone folder: only names shaped like
-    // zone names go there (old ones such as "US/Central" are valid but unlisted).
-    const bool zoneShaped =
-        id.size() < 64 && !id.contains("..") && !id.startsWith('/') && std::all_of(id.begin(), id.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
-                   c == '-' || c == '+';
-        });
-    if (zoneShaped) {
-        if (const QTimeZone zone(id); zone.isValid()) {
-            return zone;
-        }
-    }
-    const QByteArray fromWindows = QTimeZone::windowsIdToDefaultIanaId(id);
-    if (!fromWindows.isEmpty()) {
-        return QTimeZone(fromWindows);
-    }
-    // Outlook writes the display name of the zone in the language of the
-    // installation; the German ones of the zones around us, and the cities the
-    // English names list.
-    struct Known {
-        const char16_t* word;
-        const char* iana;
-    };
-    static const Known known[] = {
-        {u"Mitteleuropäische Zeit", "Europe/Berlin"},
-        {u"Mitteleuropäische Sommerzeit", "Europe/Berlin"},
-        {u"Westeuropäische Zeit", "Europe/Lisbon"},
-        {u"Osteuropäische Zeit", "Europe/Bucharest"},
-        {u"Koordinierte Weltzeit", "UTC"},
-        {u"Berlin", "Europe/Berlin"},
-        {u"Wien", "Europe/Vienna"},
-        {u"Vienna", "Europe/Vienna"},
-        {u"Zürich", "Europe/Zurich"},
-        {u"Bern", "Europe/Zurich"},
-        {u"Amsterdam", "Europe/Amsterdam"},
-        {u"Brüssel", "Europe/Brussels"},
-        {u"Brussels", "Europe/Brussels"},
-        {u"Paris", "Europe/Paris"},
-        {u"London", "Europe/London"},
-        {u"Dublin", "Europe/Dublin"},
-        {u"Lissabon", "Europe/Lisbon"},
-        {u"Lisbon", "Europe/Lisbon"},
-        {u"Prag", "Europe/Prague"},
-        {u"Prague", "Europe/Prague"},
-        {u"Warschau", "Europe/Warsaw"},
-        {u"Warsaw", "Europe/Warsaw"},
-        {u"Helsinki", "Europe/Helsinki"},
-        {u"Athen", "Europe/Athens"},
-        {u"Athens", "Europe/Athens"},
-        {u"Moskau", "Europe/Moscow"},
-        {u"Moscow", "Europe/Moscow"},
-        {u"Eastern Time", "America/New_York"},
-        {u"Central Time", "America/Chicago"},
-        {u"Mountain Time", "America/Denver"},
-        {u"Pacific Time", "America/Los_Angeles"},
-        {u"Greenwich", "Europe/London"},
-    };
-    for (const Known& k : known) {
-        if (tzid.contains(QString::fromUtf16(k.word), Qt::CaseInsensitive)) {
-            return QTimeZone(QByteArray(k.iana));
-        }
-    }
-    return {};
-}
-
 int TriggerDays(std::string_view value) {
     qint64 seconds = 0;
     qint64 days = 0;
@@ -701,9 +575,12 @@ int TriggerDays(std::string_view value) {
 
 ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& options) {
     ICalReadResult result;
+    // Room for the rows at once: growing a large table step by step copies it
+    // and touches its memory twice. Events take 300 bytes and more in the
+    // files people export; room that stays unused is never touched.
+    result.Events.reserve(bytes.size() / 256);
     Reader reader(options, result);
-    const std::string text = UnfoldICalendar(bytes);
-    const std::string_view all(text);
+    LineReader lines(bytes);
 
     // The components around the current line; only VEVENT and its VALARM matter.
     enum class Where { Outside, Event, Alarm, OtherInEvent };
@@ -711,17 +588,12 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
     int otherDepth = 0;
     EventState ev;
     ContentLine line;
-    std::size_t pos = 0;
+    std::string scratch;
     int lineCount = 0;
-    while (pos < all.size()) {
-        std::size_t eol = all.find('\n', pos);
-        if (eol == std::string_view::npos) {
-            eol = all.size();
-        }
-        const std::string_view raw = all.substr(pos, eol - pos);
-        pos = eol + 1;
+    std::string_view raw;
+    while (lines.Next(raw)) {
         if (options.Progress && (++lineCount & 0xFFF) == 0) {
-            if (!options.Progress(static_cast<int>(pos * 1000 / std::max<std::size_t>(all.size(), 1)))) {
+            if (!options.Progress(static_cast<int>(lines.Position() * 1000 / std::max<std::size_t>(bytes.size(), 1)))) {
                 result.Cancelled = true;
                 return result;
             }
@@ -786,11 +658,11 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
         } else if (NameIs(name, "DURATION")) {
             ev.duration = std::string(value);
         } else if (NameIs(name, "SUMMARY")) {
-            ev.summary = TextValue(line.value, TextKind::SingleLine).trimmed();
+            ev.summary = TextValue(line.value, TextKind::SingleLine, scratch).trimmed();
         } else if (NameIs(name, "LOCATION")) {
-            ev.location = TextValue(line.value, TextKind::MultiLine);
+            ev.location = TextValue(line.value, TextKind::MultiLine, scratch);
         } else if (NameIs(name, "DESCRIPTION")) {
-            ev.description = TextValue(line.value, TextKind::MultiLine);
+            ev.description = TextValue(line.value, TextKind::MultiLine, scratch);
         } else if (NameIs(name, "RRULE")) {
             ev.rrule = std::string(value);
         } else if (NameIs(name, "EXDATE")) {

@@ -6,6 +6,8 @@
 // UTF-8 (Windows-1252 where they are not valid UTF-8). Times are converted to the
 // local zone; recurrence rules the appointment record cannot hold are expanded
 // into their single dates (bounded), endless ones are taken once with a note.
+#include "exchange/ICalZones.h"
+
 #include <QDate>
 #include <QString>
 #include <QTimeZone>
@@ -57,10 +59,6 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
 // Unfolds an iCalendar text on bytes: a line end (CR LF, LF or CR) followed by a
 // blank or tab is removed together with that one character.
 std::string UnfoldICalendar(std::string_view bytes);
-
-// The zone a TZID names: IANA ids, Windows ids and Outlook's display names
-// (also German ones); invalid when unknown.
-QTimeZone ZoneForTzid(const QString& tzid);
 
 // Days of an alarm trigger such as "-P2D", "-P1W", "-P1W6DT15H"; -1 when the
 // trigger gives no lead time in days (after the start, time-only, not a duration).

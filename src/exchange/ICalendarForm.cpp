@@ -1,6 +1,7 @@
 #include "exchange/ICalendarForm.h"
 
 #include "app/MainForm.h"
+#include "exchange/ICalDuplicates.h"
 #include "exchange/ICalImport.h"
 #include "exchange/ICalWriter.h"
 #include "platform/Clock.h"
@@ -70,6 +71,30 @@ QString ReadSummary(const ICalReadResult& r) {
         lines << QStringLiteral("%1 unlesbare Wiederholungsregel(n) nicht beachtet.").arg(r.IgnoredRules);
     }
     return lines.join(QChar(u'\n'));
+}
+
+// Asks what to do with selected events the database holds already: mrIgnore
+// skips them, mrAll imports them anyway, mrCancel imports nothing.
+int AskAboutPresent(int already, int selected) {
+    const QString text =
+        already == 1 && selected == 1
+            ? QStringLiteral("Der ausgewählte Termin ist bereits vorhanden (gleiches Datum, gleiche Uhrzeit, "
+                             "gleicher Text).")
+        : already == 1
+            ? QStringLiteral("1 der %1 ausgewählten Termine ist bereits vorhanden (gleiches Datum, gleiche "
+                             "Uhrzeit, gleicher Text).")
+                  .arg(selected)
+            : QStringLiteral("%1 der %2 ausgewählten Termine sind bereits vorhanden (gleiches Datum, gleiche "
+                             "Uhrzeit, gleicher Text).")
+                  .arg(already)
+                  .arg(selected);
+    const QString question = already == 1 ? QStringLiteral("\n\nSoll er trotzdem übernommen werden?")
+                                          : QStringLiteral("\n\nSollen sie trotzdem übernommen werden?");
+    return Dialogs::Message(Caption(), text + question, DialogIcon::Question,
+                            {{QStringLiteral("Vorhandene überspringen"), mrIgnore},
+                             {QStringLiteral("Trotzdem übernehmen"), mrAll},
+                             {QStringLiteral("Abbrechen"), mrCancel}},
+                            mrIgnore);
 }
 
 } // namespace
@@ -373,17 +398,41 @@ void TiCalendarForm::BitBtnOKClick() {
     if (rows.empty()) {
         return;
     }
+    // Every record is built before the first is stored, and all go in one
+    // write: a failure leaves the rows in the table and nothing half stored.
+    std::vector<TKalRec> recs;
+    std::vector<bool> present;
     {
         BusyCursor busy;
-        // Every record is built before the first is stored, and all go in one
-        // write: a failure leaves the rows in the table and nothing half stored.
         const QDateTime now = Clock::Now();
-        std::vector<TKalRec> recs;
         recs.reserve(rows.size());
         for (int row : rows) {
             recs.push_back(BuildImportRecord(Row(row), options, now));
         }
-        main_->DataBase().AddTermine(recs);
+        present = FindPresent(recs, main_->DataBase(), main_->ActivePassword());
+    }
+    const auto already = static_cast<int>(std::count(present.begin(), present.end(), true));
+    if (already > 0) {
+        const int answer = AskAboutPresent(already, static_cast<int>(recs.size()));
+        if (answer == mrCancel) {
+            return;
+        }
+        if (answer == mrIgnore) {
+            std::vector<TKalRec> fresh;
+            fresh.reserve(recs.size() - static_cast<std::size_t>(already));
+            for (std::size_t i = 0; i < recs.size(); ++i) {
+                if (!present[i]) {
+                    fresh.push_back(std::move(recs[i]));
+                }
+            }
+            recs = std::move(fresh);
+        }
+    }
+    {
+        BusyCursor busy;
+        if (!recs.empty()) {
+            main_->DataBase().AddTermine(recs);
+        }
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             table_->removeRow(*it);
         }

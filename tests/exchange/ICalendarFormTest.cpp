@@ -148,3 +148,51 @@ TEST_F(ICalendarFormTest, ListWindowExportsItsRows) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path + ".part")));
     list->close();
 }
+
+TEST_F(ICalendarFormTest, EventsAlreadyStoredAreAskedAbout) {
+    const QString file = WriteIcs(kThree);
+    const auto readAll = [&](const QString& name) {
+        dialogs.Answer(mrOk); // what was skipped
+        form->ReadIcsFile(name);
+        form->BitBtnSelAllClick();
+    };
+    const auto stored = [&] { return main->DataBase().SelectTermine(TKalRec::Template()).Count(); };
+    readAll(file);
+    form->BitBtnOKClick();
+    ASSERT_EQ(stored(), 3);
+    const std::size_t asked = dialogs.Requests().size();
+
+    // Cancel stores nothing and keeps the rows.
+    readAll(file);
+    Table()->selectRow(0); // one of the three
+    dialogs.Answer(mrCancel);
+    form->BitBtnOKClick();
+    ASSERT_EQ(dialogs.Requests().size(), asked + 2);
+    EXPECT_EQ(dialogs.Last().caption, QStringLiteral("iCalendar-Import"));
+    EXPECT_EQ(dialogs.Last().text, QStringLiteral("Der ausgewählte Termin ist bereits vorhanden (gleiches Datum, "
+                                                  "gleiche Uhrzeit, gleicher Text).\n\nSoll er trotzdem übernommen "
+                                                  "werden?"));
+    EXPECT_EQ(stored(), 3);
+    EXPECT_EQ(Table()->rowCount(), 3);
+
+    // Skipping: only the new event is stored; all selected rows leave the table.
+    std::string four = kThree;
+    four.insert(four.find("END:VCALENDAR"), "BEGIN:VEVENT\r\nDTSTART:20261221T080000\r\nSUMMARY:neu\r\nEND:VEVENT\r\n");
+    readAll(WriteIcs(four));
+    dialogs.Answer(mrIgnore);
+    form->BitBtnOKClick();
+    EXPECT_TRUE(dialogs.Last().text.startsWith(QStringLiteral("3 der 4 ausgewählten Termine sind bereits vorhanden")))
+        << dialogs.Last().text.toStdString();
+    ASSERT_EQ(dialogs.Last().buttons.size(), 3u);
+    EXPECT_EQ(dialogs.Last().buttons[0].caption, QStringLiteral("Vorhandene überspringen"));
+    EXPECT_EQ(dialogs.Last().defaultResult, mrIgnore);
+    EXPECT_EQ(stored(), 4);
+    EXPECT_EQ(Table()->rowCount(), 0);
+
+    // Importing anyway stores them a second time.
+    readAll(WriteIcs(kThree));
+    dialogs.Answer(mrAll);
+    form->BitBtnOKClick();
+    EXPECT_EQ(stored(), 7);
+    EXPECT_EQ(Table()->rowCount(), 0);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Time zones of iCalendar files: which zone a TZID names, and the offsets of a
+// zone looked up in a table of its transitions (asking QTimeZone for every time
+// of a large file costs more than reading the file).
+#include <QString>
+#include <QTimeZone>
+#include <vector>
+
+namespace mirvalo {
+
+// The zone a TZID names: IANA ids, Windows ids and Outlook's display names
+// (also German ones); invalid when unknown.
+QTimeZone ZoneForTzid(const QString& tzid);
+
+// Times here are seconds since 1970-01-01 00:00: an instant in UTC, or a wall
+// time read as if it were UTC.
+class ZoneOffsets {
+public:
+    explicit ZoneOffsets(const QTimeZone& zone);
+
+    const QTimeZone& Zone() const { return zone_; }
+    // The wall time of the zone at a UTC instant; false where the table cannot
+    // tell (ask QDateTime then).
+    bool WallAt(qint64 utc, qint64& wall) const;
+    // The UTC instant of a wall time of the zone; false near a transition (a
+    // gap or an overlap, which QDateTime reads its own way) or where the table
+    // cannot tell.
+    bool UtcOf(qint64 wall, qint64& utc) const;
+
+private:
+    // The offset at utc from the table; false where the table does not know it.
+    bool OffsetAt(qint64 utc, int& offset) const;
+
+    QTimeZone zone_;
+    bool fixed_ = false; // one offset for all times
+    int before_ = 0;     // offset before the first transition
+    qint64 from_ = 0;    // the table covers [from_, to_)
+    qint64 to_ = 0;
+    std::vector<qint64> at_;  // transitions, UTC
+    std::vector<int> offset_; // offset from each transition on
+};
+
+// A date and time as seconds (see above).
+qint64 WallSeconds(const QDate& date, const QTime& time);
+
+} // namespace mirvalo
