@@ -1,16 +1,15 @@
 #include "app/AboutBoxForm.h"
 
 #include "ui/Fonts.h"
+#include "ui/Placement.h"
 #include "ui/ToolIcons.h"
 
 #include <QDesktopServices>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -77,9 +76,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreen(this);
 }
 
 QLabel* TAboutBox::MakeLink(const QString& name, const QString& text, const QString& target) {

@@ -4,13 +4,12 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "ui/Dialogs.h"
+#include "ui/Placement.h"
 
 #include <QComboBox>
 #include <QCompleter>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,10 +98,8 @@ void TChooseDBForm::BitBtnCancelClick() {
 }
 
 TChooseDBForm::Result TChooseDBForm::Execute() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        adjustSize();
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    adjustSize();
+    CentreOnScreen(this);
     const int rc = exec();
     if (rc != mrOk) {
         path_.clear(); // Escape or the close button: as "Abbrechen"

@@ -12,18 +12,17 @@
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
 #include "ui/MaskEdit.h"
+#include "ui/Placement.h"
 #include "ui/RecordEdit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -139,9 +138,7 @@ TOptionsForm::TOptionsForm(TMainForm* main)
     editPasswd_->setObjectName(QStringLiteral("EditPasswd"));
     // Only 16 characters are kept in the stored form, and only what the records'
     // code page holds can be enciphered.
-    MakeRecordField(editPasswd_, static_cast<int>(kStoredPasswordMax));
-    editPasswd_->setEchoMode(QLineEdit::Password);
-    editPasswd_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    MakePasswordRecordField(editPasswd_, static_cast<int>(kStoredPasswordMax));
     editPasswd_->setFixedWidth(200);
     checkEncryptDefault_ = new QCheckBox(QStringLiteral("Vorbelegung: Verschlüsseln"), this);
     checkEncryptDefault_->setObjectName(QStringLiteral("CheckBoxEncryptDefault"));
@@ -215,9 +212,7 @@ TOptionsForm::TOptionsForm(TMainForm* main)
 }
 
 void TOptionsForm::showEvent(QShowEvent* event) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

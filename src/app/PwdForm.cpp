@@ -10,13 +10,12 @@
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
+#include "ui/Placement.h"
 #include "ui/RecordEdit.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace mirvalo {
 
@@ -27,9 +26,7 @@ QLineEdit* MakePasswordField(QWidget* parent, const QString& name, int top) {
     edit->setObjectName(name);
     // Only 16 characters are kept in the stored form, and only characters the
     // records' code page holds can be compared with it.
-    MakeRecordField(edit, static_cast<int>(kStoredPasswordMax));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    MakePasswordRecordField(edit, static_cast<int>(kStoredPasswordMax));
     edit->setGeometry(16, top, 200, 24);
     return edit;
 }
@@ -64,9 +61,7 @@ TPWDForm::TPWDForm(QWidget* parent)
 
 void TPWDForm::showEvent(QShowEvent* event) {
     // In the middle of the desktop, also when the main window is hidden (/reminder).
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnScreen(this);
     QDialog::showEvent(event);
 }
 

@@ -8,4 +8,8 @@ namespace mirvalo {
 // owner the window stays where it is.
 void CentreOver(QWidget* window, const QWidget* owner, int minTop = 100);
 
+// Centres window on the primary screen's free area, also when no window of the
+// program is shown (the reminder run).
+void CentreOnScreen(QWidget* window);
+
 } // namespace mirvalo

@@ -24,6 +24,12 @@ void MakeRecordField(QLineEdit* edit, int maxBytes) {
     edit->setMaxLength(maxBytes);
 }
 
+void MakePasswordRecordField(QLineEdit* edit, int maxBytes) {
+    MakeRecordField(edit, maxBytes);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+}
+
 TRecordEdit::TRecordEdit(int maxBytes, QWidget* parent) : QLineEdit(parent) {
     MakeRecordField(this, maxBytes);
 }

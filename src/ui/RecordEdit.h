@@ -21,6 +21,8 @@ public:
 
 // Makes an existing line edit (also the one of an editable combo box) a record field.
 void MakeRecordField(QLineEdit* edit, int maxBytes);
+// A record field for a password: shows "*" for every character.
+void MakePasswordRecordField(QLineEdit* edit, int maxBytes);
 
 // A single-line record field.
 class TRecordEdit : public QLineEdit {
