@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -17,11 +18,18 @@ using namespace mirvalo;
 using Values = std::map<std::pair<QString, QString>, QString>;
 
 // Every section and key as the reader gives them; the first of equal names wins.
+// One pass over each section's lines: asking key by key would cost the square
+// of a large input's lines.
 Values ReadAll(const TIniFile& ini) {
     Values values;
+    std::set<QString> seen;
     for (const QString& section : ini.ReadSections()) {
-        for (const QString& key : ini.ReadSection(section)) {
-            values.emplace(std::make_pair(section.toLower(), key.toLower()), ini.ReadString(section, key, QString()));
+        if (!seen.insert(section.toLower()).second) {
+            continue; // the reader answers from the first section of this name
+        }
+        for (const QString& line : ini.ReadSectionValues(section)) {
+            const qsizetype eq = line.indexOf(u'=');
+            values.emplace(std::make_pair(section.toLower(), line.left(eq).toLower()), line.mid(eq + 1));
         }
     }
     return values;

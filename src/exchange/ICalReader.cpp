@@ -336,7 +336,10 @@ private:
             }
         }
         if (!local_) {
-            local_ = std::make_unique<ZoneOffsets>(options_.LocalZone);
+            local_ = SharedZoneOffsets(options_.LocalZone);
+            if (!local_) {
+                local_ = std::make_shared<const ZoneOffsets>(options_.LocalZone);
+            }
         }
         // The tables answer away from the clock changes; QDateTime the rest.
         qint64 utc = wall;
@@ -362,9 +365,7 @@ private:
             if (zones_.size() > 64) {
                 zones_.clear();
             }
-            const QTimeZone zone = ZoneForTzid(Decode(tzid));
-            it =
-                zones_.emplace(std::string(tzid), zone.isValid() ? std::make_unique<ZoneOffsets>(zone) : nullptr).first;
+            it = zones_.emplace(std::string(tzid), SharedZoneOffsetsForTzid(Decode(tzid))).first;
         }
         lastTzid_ = it->first;
         lastZone_ = it->second.get();
@@ -526,10 +527,10 @@ private:
     const ICalReadOptions& options_;
     ICalReadResult& result_;
     QDate today_;
-    std::unordered_map<std::string, std::unique_ptr<ZoneOffsets>> zones_;
+    std::unordered_map<std::string, std::shared_ptr<const ZoneOffsets>> zones_;
     std::string_view lastTzid_; // a key of zones_
     const ZoneOffsets* lastZone_ = nullptr;
-    std::unique_ptr<ZoneOffsets> local_;
+    std::shared_ptr<const ZoneOffsets> local_;
     std::unordered_map<qint64, QString> dates_;
     std::unordered_map<int, QString> times_;
     std::unordered_map<int, QString> alarms_;

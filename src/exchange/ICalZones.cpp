@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace mirvalo {
 
@@ -161,6 +163,50 @@ QTimeZone ZoneForTzid(const QString& tzidIn) {
         }
     }
     return {};
+}
+
+} // namespace mirvalo
+
+namespace mirvalo {
+
+namespace {
+
+// Bounded: hostile files may name any number of zones.
+constexpr std::size_t kSharedZones = 256;
+
+template <typename Key, typename Make>
+std::shared_ptr<const ZoneOffsets> Shared(std::map<Key, std::shared_ptr<const ZoneOffsets>>& tables, const Key& key,
+                                          Make&& make) {
+    static std::mutex mutex;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (const auto it = tables.find(key); it != tables.end()) {
+            return it->second;
+        }
+    }
+    // Built outside the lock; two threads asking at once build it twice.
+    const QTimeZone zone = make();
+    std::shared_ptr<const ZoneOffsets> table = zone.isValid() ? std::make_shared<const ZoneOffsets>(zone) : nullptr;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (tables.size() >= kSharedZones) {
+        tables.clear();
+    }
+    return tables.emplace(key, std::move(table)).first->second;
+}
+
+} // namespace
+
+std::shared_ptr<const ZoneOffsets> SharedZoneOffsets(const QTimeZone& zone) {
+    static std::map<QByteArray, std::shared_ptr<const ZoneOffsets>> tables;
+    if (!zone.isValid()) {
+        return nullptr;
+    }
+    return Shared(tables, zone.id(), [&zone] { return zone; });
+}
+
+std::shared_ptr<const ZoneOffsets> SharedZoneOffsetsForTzid(const QString& tzid) {
+    static std::map<QString, std::shared_ptr<const ZoneOffsets>> tables;
+    return Shared(tables, tzid, [&tzid] { return ZoneForTzid(tzid); });
 }
 
 } // namespace mirvalo

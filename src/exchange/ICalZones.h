@@ -4,6 +4,7 @@
 // of a large file costs more than reading the file).
 #include <QString>
 #include <QTimeZone>
+#include <memory>
 #include <vector>
 
 namespace mirvalo {
@@ -39,6 +40,13 @@ private:
     std::vector<qint64> at_;  // transitions, UTC
     std::vector<int> offset_; // offset from each transition on
 };
+
+// The table of a zone, built once per process and shared: a table walks two
+// centuries of transitions, and every file read asks for the same few zones.
+// Null for an invalid zone.
+std::shared_ptr<const ZoneOffsets> SharedZoneOffsets(const QTimeZone& zone);
+// The same for the zone a TZID names (see ZoneForTzid); null when unknown.
+std::shared_ptr<const ZoneOffsets> SharedZoneOffsetsForTzid(const QString& tzid);
 
 // A date and time as seconds (see above).
 qint64 WallSeconds(const QDate& date, const QTime& time);
