@@ -7,9 +7,11 @@
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <optional>
 
 namespace mirvalo {
@@ -409,6 +411,51 @@ bool TDataBase::SetTerminState(const TKalRec& rec) {
         return false;
     }
     return true;
+}
+
+std::vector<std::int32_t> TDataBase::SetTermineStates(const std::vector<std::int32_t>& recNos, char state) {
+    std::vector<std::int32_t> done;
+    try {
+        RequireOpen(kalFile_);
+        FileLock lock(kalFile_, Timing::Get().dataLockLimitMs);
+        std::vector<std::int32_t> written; // records whose state column is written
+        std::vector<std::int32_t> memoIds; // their memos, parallel to written (0: none)
+        try {
+            std::array<char, kKalRecLen> line{};
+            for (const std::int32_t recNo : recNos) {
+                if (recNo < 1) {
+                    continue;
+                }
+                const std::int64_t offset = static_cast<std::int64_t>(recNo) * kKalRecLen;
+                kalFile_.ReadExactlyAt(offset, line.data(), line.size());
+                kalFile_.WriteAt(offset + kal_col::State, &state, 1);
+                written.push_back(recNo);
+                memoIds.push_back(ReadNumberColumn(line.data() + kal_col::MemoId, 6));
+            }
+        } catch (const FileError&) {
+            // The rest stays as it is; the memos of those written follow below.
+        }
+        std::vector<std::int32_t> chains;
+        std::copy_if(memoIds.begin(), memoIds.end(), std::back_inserter(chains),
+                     [](std::int32_t id) { return id != 0; });
+        try {
+            if (!chains.empty()) {
+                SetChainStates(std::move(chains), state);
+            }
+            SyncWritten();
+            done = std::move(written);
+        } catch (const FileError&) {
+            // The memos may be partly changed: only records without one are whole.
+            for (std::size_t i = 0; i < written.size(); ++i) {
+                if (memoIds[i] == 0) {
+                    done.push_back(written[i]);
+                }
+            }
+        }
+    } catch (const FileError&) {
+        // Not open, or the file stayed locked: nothing was written.
+    }
+    return done;
 }
 
 // ---- contacts ------------------------------------------------------------------

@@ -60,6 +60,11 @@ public:
     bool ReadTerminRecord(TKalRec& rec);
     bool UpdateTermin(TKalRec& rec);
     bool SetTerminState(const TKalRec& rec);
+    // The state of many appointments, and of their memos, written as
+    // SetTerminState writes a bare state (no acknowledge date, no modifier), with
+    // one pass over memo.db for all of them. The record numbers whose record and
+    // memo were both written, in the order given; an error stops the rest.
+    std::vector<std::int32_t> SetTermineStates(const std::vector<std::int32_t>& recNos, char state);
     std::string ReadMemo(std::int32_t memoId);
     // The memos of many chains from one pass over memo.db (printing a long list
     // would otherwise scan the file once per memo).
@@ -178,6 +183,8 @@ private:
     void RewriteChain(std::int32_t memoId, char state, const std::string& memo,
                       const std::vector<std::int32_t>& recNos);
     void SetChainState(std::int32_t memoId, char state);
+    // The live chunks of all these chains, in one pass over memo.db.
+    void SetChainStates(std::vector<std::int32_t> memoIds, char state);
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
     void NotifyTerminChanged(const std::vector<TKalRec>& changed);
     void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<TKalRec>& changed);

@@ -13,6 +13,7 @@
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -75,11 +76,18 @@ void TDataBase::RewriteChain(std::int32_t memoId, char state, const std::string&
 }
 
 void TDataBase::SetChainState(std::int32_t memoId, char state) {
+    SetChainStates({memoId}, state);
+}
+
+void TDataBase::SetChainStates(std::vector<std::int32_t> memoIds, char state) {
     RequireOpen(memoFile_);
+    std::sort(memoIds.begin(), memoIds.end());
+    memoIds.erase(std::unique(memoIds.begin(), memoIds.end()), memoIds.end());
     FileLock lock(memoFile_, Timing::Get().dataLockLimitMs);
     std::vector<std::int32_t> live;
     ScanRecords(memoFile_, kMemoRecLen, scanBuffer_, [&](std::int32_t recNo, const char* rec) {
-        if (ReadNumberColumn(rec + memo_col::MemoId, 6) == memoId && rec[memo_col::State] != 'X') {
+        if (rec[memo_col::State] != 'X' &&
+            std::binary_search(memoIds.begin(), memoIds.end(), ReadNumberColumn(rec + memo_col::MemoId, 6))) {
             live.push_back(recNo);
         }
     });

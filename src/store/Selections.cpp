@@ -11,6 +11,7 @@
 #include "store/TextMatch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -446,13 +447,30 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
         break;
 
     case K::Reminder: {
+        // Acknowledged periodic appointments whose occurrence is over; their
+        // state is written after the scan, all with one pass over memo.db.
+        std::vector<TKalRec> reactivate;
         {
             scan([&](std::int32_t recNo, const char* r) {
+                // Only waiting and acknowledged appointments can be shown or re-activated.
+                if (r[kal_col::State] != 'A' && r[kal_col::State] != 'Q') {
+                    return;
+                }
                 const int day = NumberColumn<2>(r + kal_col::Day);
                 const int month = NumberColumn<2>(r + kal_col::Month);
                 const int year = NumberColumn<4>(r + kal_col::Year);
                 const char period =
                     TKalRec::DerivePeriod(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(year));
+                if (period == 'E') {
+                    // A one-off is shown only while waiting and within its window,
+                    // which is at most 999 days wide: years further away are out.
+                    if (r[kal_col::State] != 'A' ||
+                        (month >= 1 && month <= 12 && year >= 1 && std::abs(year - today.year()) > 4)) {
+                        return;
+                    }
+                } else if (r[kal_col::State] == 'Q' && countOnly_) {
+                    return; // counting re-activates nothing
+                }
                 int showMonth = month == 0 ? today.month() : month;
                 int showYear = year == 0 ? today.year() : year;
                 if (period != 'E') {
@@ -496,14 +514,9 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
                     ParseKalRecord(r, rec);
                     rec.RecNo = recNo;
                     shown(rec);
-                    TKalRec write;
-                    write.RecNo = recNo;
-                    write.State = 'A';
-                    if (SetTerminState(write)) {
-                        rec.State = 'A';
-                        state = 'A';
-                        changed.push_back(std::move(rec));
-                    }
+                    rec.State = 'A';
+                    reactivate.push_back(std::move(rec));
+                    return; // outside its window: not shown
                 }
                 if (state == 'A' && inWindow) {
                     const std::string_view secret = SecretValue(r);
@@ -512,6 +525,22 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
                     }
                 }
             });
+        }
+        if (!reactivate.empty()) {
+            std::vector<std::int32_t> recNos;
+            recNos.reserve(reactivate.size());
+            for (const TKalRec& rec : reactivate) {
+                recNos.push_back(rec.RecNo);
+            }
+            const std::vector<std::int32_t> done = SetTermineStates(recNos, 'A');
+            // done keeps the given order: walk both lists together.
+            auto next = done.begin();
+            for (TKalRec& rec : reactivate) {
+                if (next != done.end() && *next == rec.RecNo) {
+                    changed.push_back(std::move(rec));
+                    ++next;
+                }
+            }
         }
         break;
     }

@@ -2,6 +2,7 @@
 #include "store/Cipher.h"
 
 #include <functional>
+#include <set>
 
 namespace mirvalo::test {
 namespace {
@@ -138,6 +139,86 @@ TEST_F(ReminderTest, AnAcknowledgedPeriodicAppointmentRemindsAgainOnceItsWindowI
     EXPECT_EQ(Remind()[0].ShowYear, 2027);
     EXPECT_EQ(Remind()[0].DaysAway, 2);
     EXPECT_TRUE(notified.empty());
+}
+
+TEST_F(ReminderTest, ReactivatingManyAtOnceWritesTheBytesOneAtATimeWould) {
+    // A mix of chains: none, one chunk, several; rewritten longer (chains that
+    // interleave) and shorter (dead chunks); waiting and acknowledged, monthly
+    // and yearly, some inside today's window.
+    std::vector<int> recNos;
+    for (int i = 0; i < 30; ++i) {
+        recNos.push_back(Add(1 + i % 28, i % 3 == 0 ? 0 : 1 + i % 12, 0, 0, 0, [&](TKalRec& r) {
+            r.State = i % 5 == 4 ? 'A' : 'Q';
+            r.Memo = i % 4 == 0 ? std::string() : std::string(60 + 170 * (i % 6), static_cast<char>('a' + i % 26));
+        }));
+    }
+    for (int i = 1; i < 30; i += 3) {
+        TKalRec r;
+        r.RecNo = recNos[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(db.ReadTermin(r));
+        r.Memo = i % 2 == 1 ? std::string(700, 'L') : std::string("kurz");
+        ASSERT_TRUE(db.UpdateTermin(r));
+    }
+    db.Close();
+
+    TestDir copies[3];
+    for (const TestDir& copy : copies) {
+        for (const char* name : {"next_id.db", "kalender.db", "memo.db", "kontakte.db"}) {
+            WriteFile(copy.File(name), ReadFile(dir.File(name)));
+        }
+    }
+    const auto open = [](TDataBase& other, const TestDir& where) {
+        other.SetDirectory(where.Path());
+        ASSERT_TRUE(other.Open(0));
+    };
+    // The reminder re-activates what it finds over.
+    std::vector<std::int32_t> reactivated;
+    {
+        TDataBase reminder;
+        open(reminder, copies[0]);
+        reminder.OnTerminChanged = [&](const TKalRec& r) { reactivated.push_back(r.RecNo); };
+        TKalRec t = TKalRec::Template();
+        t.DaysAway = 1;
+        reminder.SelectTermine(t);
+    }
+    ASSERT_GE(reactivated.size(), 10u);
+    {
+        TDataBase one;
+        open(one, copies[1]);
+        for (const std::int32_t recNo : reactivated) {
+            TKalRec write;
+            write.RecNo = recNo;
+            write.State = 'A';
+            ASSERT_TRUE(one.SetTerminState(write));
+        }
+    }
+    {
+        TDataBase all;
+        open(all, copies[2]);
+        EXPECT_EQ(all.SetTermineStates(reactivated, 'A'), reactivated);
+    }
+    // What one write per appointment gives: its state column, and the state of
+    // every live chunk of its memo.
+    std::string kal = Kal();
+    std::string memo = Memo();
+    std::set<int> memoIds;
+    for (const std::int32_t recNo : reactivated) {
+        const std::size_t at = static_cast<std::size_t>(recNo) * kKalRecLen;
+        kal[at + kal_col::State] = 'A';
+        memoIds.insert(std::stoi(kal.substr(at + kal_col::MemoId, 6)));
+    }
+    int reactivatedChunks = 0;
+    for (std::size_t at = kMemoRecLen; at + kMemoRecLen <= memo.size(); at += kMemoRecLen) {
+        if (memo[at + memo_col::State] != 'X' && memoIds.count(std::stoi(memo.substr(at + memo_col::MemoId, 6)))) {
+            memo[at + memo_col::State] = 'A';
+            ++reactivatedChunks;
+        }
+    }
+    ASSERT_GE(reactivatedChunks, 10);
+    for (const TestDir& copy : copies) {
+        EXPECT_EQ(ReadFile(copy.File("kalender.db")), kal);
+        EXPECT_EQ(ReadFile(copy.File("memo.db")), memo);
+    }
 }
 
 } // namespace
