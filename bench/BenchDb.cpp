@@ -11,7 +11,6 @@
 #include "store/RecordScan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,79 +18,8 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <new>
 #include <random>
 #include <unistd.h>
-
-// ---- allocation counter ----------------------------------------------------------
-// Every allocation of the benchmark program passes here, so a case can tell how
-// much fresh memory one operation asked for.
-
-namespace {
-std::atomic<std::uint64_t> gAllocated{0};
-
-void* CountedAlloc(std::size_t n) {
-    gAllocated.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void* CountedAlignedAlloc(std::size_t n, std::align_val_t a) {
-    gAllocated.fetch_add(n, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return CountedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-    return CountedAlloc(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocated.fetch_add(n, std::memory_order_relaxed);
-    return std::malloc(n == 0 ? 1 : n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocated.fetch_add(n, std::memory_order_relaxed);
-    return std::malloc(n == 0 ? 1 : n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    return CountedAlignedAlloc(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return CountedAlignedAlloc(n, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace mirvalo::bench {
 
@@ -449,10 +377,6 @@ std::int64_t FileBytes(const std::vector<std::string>& paths) {
         total += static_cast<std::int64_t>(fs::file_size(path));
     }
     return total;
-}
-
-std::uint64_t AllocatedBytes() {
-    return gAllocated.load(std::memory_order_relaxed);
 }
 
 void MeasureAgainstFloor(benchmark::State& state, const std::vector<std::string>& scanned,

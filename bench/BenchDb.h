@@ -40,7 +40,8 @@ std::int64_t FileBytes(const std::vector<std::string>& paths);
 // The offscreen application the window benchmarks need, made once.
 void EnsureBenchApplication();
 
-// Bytes asked of the allocator since the program started.
+// Bytes asked of the allocator (malloc and its relatives, which operator new
+// uses too) since the program started.
 std::uint64_t AllocatedBytes();
 
 // Runs op once per iteration and reports, from the same run:

@@ -33,13 +33,22 @@ namespace {
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
+// Pens made once: a pen made from a colour allocates every time it is set.
+const QPen& BlackPen() {
+    static const QPen pen(kBlack);
+    return pen;
+}
+const QPen& WhitePen() {
+    static const QPen pen(kWhite);
+    return pen;
+}
+const QPen& RedPen() {
+    static const QPen pen(kRed);
+    return pen;
+}
 
 QRect ToQRect(const TGridRect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-QString TwoChars(int n) {
-    return QStringLiteral("%1").arg(n, 2);
 }
 
 // An outlined box of the given pen width, filled white inside; the outline lies
@@ -106,7 +115,8 @@ void TKalendPaintBox::dropEvent(QDropEvent* event) {
 TKalendForm::TKalendForm(TMainForm* owner, int month, int year, int left, int top, int count)
     : QMainWindow(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint),
-      owner_(owner), presetLeft_(left), presetTop_(top) {
+      owner_(owner), presetLeft_(left), presetTop_(top),
+      texts_(MakePointFont(QStringLiteral("MS Sans Serif"), 11, true)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("KalendForm"));
     setProperty("Tag", 6);
@@ -290,8 +300,6 @@ void TKalendForm::Reload() {
 
 void TKalendForm::LoadYear() {
     BusyCursor busy;
-    feierList_.Clear();
-    feierList_.ComputeHolidays(static_cast<std::uint16_t>(view_.DisplayYear));
     // The marks come straight from the database's list, which keeps its records for
     // the next selection to reuse: a step through the years allocates nothing.
     // Without a database (a failed change of directory) the calendar shows no marks.
@@ -300,7 +308,7 @@ void TKalendForm::LoadYear() {
         owner_ != nullptr && owner_->DataBase().IsOpen()
             ? owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_))
             : none;
-    ComputeDayMarks(marks_, feierList_, year, view_.DisplayYear);
+    ComputeDayMarks(marks_, year, view_.DisplayYear);
     statusPanel_->setText(QString::fromStdString(CalendarStatus(view_.DisplayYear, year.Count())));
 }
 
@@ -315,59 +323,54 @@ void TKalendForm::PaintCalendar() {
     paintBox_->update();
 }
 
-void TKalendForm::DrawText(QPainter& canvas, int x, int y, const QString& text) const {
-    canvas.drawText(QRect(x, y, 240, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
-}
-
 void TKalendForm::PaintBoxPaint(QPainter& p) {
     blinkX_ = 0;
     p.fillRect(paintBox_->rect(), kWhite);
-    p.setPen(kBlack);
-    p.setFont(MakePointFont(QStringLiteral("MS Sans Serif"), 11, true));
-    DrawText(p, 15, 30, QStringLiteral("Wo:"));
+    p.setPen(BlackPen());
+    p.setFont(texts_.Font());
+    texts_.WeekLabel(p, 15, 30);
     const int year = view_.DisplayYear;
     for (int m = view_.FirstMonth; m < view_.FirstMonth + view_.MonthCount && m <= 12; ++m) {
         const int k = m - view_.FirstMonth;
         const int x0 = BlockX0(k);
         const int y0 = grid::kBlockTop;
-        DrawText(p, x0 + 70, y0, QStringLiteral("%1 %2").arg(QString::fromStdString(MonthTitle(m))).arg(year));
+        texts_.Title(p, x0 + 70, y0, m, year);
         const int wd1 = WeekdayOf(DayNumber(1, m, year));
         const int dim = DaysInMonth(m, year);
         const int rows = WeekColumns(m, year);
         const int w1 = FirstWeekNumber(m, year);
         for (int i = 0; i < rows; ++i) {
-            const int w = w1 + i;
-            DrawText(p, x0 + 40 + 35 * i, y0 + 20, w == 0 ? QString() : TwoChars(w));
+            if (const int w = w1 + i; w != 0) {
+                texts_.Number(p, x0 + 40 + 35 * i, y0 + 20, w);
+            }
         }
         for (int j = 0; j < 7; ++j) {
-            DrawText(p, x0 + 5, y0 + 50 + 25 * j,
-                     QString::fromLatin1(WeekdayAbbrev[static_cast<std::size_t>(j)].data(), 2));
+            texts_.Weekday(p, x0 + 5, y0 + 50 + 25 * j, j);
             for (int i = 0; i <= 5; ++i) {
                 const int d = 7 * i + j + 1 - wd1;
                 if (d < 1 || d > dim) {
                     continue;
                 }
-                const QString text = TwoChars(d);
                 const bool holiday = marks_.Has(d, m, MarkHoliday);
                 const int tx = DayTextX(x0, i);
                 const int ty = DayTextY(j);
                 if (d == todayDay_ && m == todayMonth_ && year == todayYear_) {
                     blinkX_ = tx;
                     blinkY_ = ty;
-                    blinkText_ = text;
+                    blinkNumber_ = d;
                     blinkColorA_ = holiday ? kRed : kBlack;
                     blinkColorB_ = kWhite;
                 }
                 const TGridRect box = DayBox(x0, i, j);
                 Box(p, box, j >= 5 ? 2 : 1);
-                p.setPen(holiday ? kRed : kBlack);
-                DrawText(p, tx, ty, text);
-                p.setPen(kBlack);
+                p.setPen(holiday ? RedPen() : BlackPen());
+                texts_.Number(p, tx, ty, d);
+                p.setPen(BlackPen());
                 if (marks_.Has(d, m, MarkAppointment)) {
                     p.fillRect(ToQRect(box), kBlack);
-                    p.setPen(holiday ? kRed : kWhite);
-                    DrawText(p, tx, ty, text);
-                    p.setPen(kBlack);
+                    p.setPen(holiday ? RedPen() : WhitePen());
+                    texts_.Number(p, tx, ty, d);
+                    p.setPen(BlackPen());
                 }
                 if (marks_.Has(d, m, MarkSpan)) {
                     const TGridRect corner = SpanCorner(x0, i, j);
@@ -381,8 +384,8 @@ void TKalendForm::PaintBoxPaint(QPainter& p) {
     }
     if (blinkX_ != 0 && blinkDrawn_) {
         p.setPen(*blinkDrawn_);
-        DrawText(p, blinkX_, blinkY_, blinkText_);
-        p.setPen(kBlack);
+        texts_.Number(p, blinkX_, blinkY_, blinkNumber_);
+        p.setPen(BlackPen());
     }
 }
 

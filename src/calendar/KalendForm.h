@@ -2,6 +2,7 @@
 // A month calendar window: one to twelve months of a year side by side, painted
 // by the program, with holidays, appointment days, span marks and today's
 // blinking day number.
+#include "calendar/KalendFormTexts.h"
 #include "calendar/MonthGrid.h"
 #include "dates/Holidays.h"
 
@@ -63,7 +64,6 @@ public:
     char StateFilter() const { return stateFilter_; }
     char PeriodFilter() const { return periodFilter_; }
     const TDayMarks& DayMarks() const { return marks_; }
-    const TFeierRecList& FeierList() const { return feierList_; }
     int BlinkX() const { return blinkX_; }
     int BlinkY() const { return blinkY_; }
     QColor BlinkColor() const { return blinkColor_; }
@@ -117,7 +117,6 @@ private:
     void BuildMenu();
     template <typename Step> void Navigate(Step&& step);
     static char CheckFilterItem(const QList<QAction*>& group, QAction* item, const char* filters);
-    void DrawText(QPainter& canvas, int x, int y, const QString& text) const;
 
     TMainForm* owner_;
     int presetLeft_;
@@ -125,11 +124,11 @@ private:
     TCalendarView view_;
     int todayDay_ = 0, todayMonth_ = 0, todayYear_ = 0;
     int blinkX_ = 0, blinkY_ = 0;
-    QString blinkText_;
+    int blinkNumber_ = 0; // today's day number, drawn by the blink
     QColor blinkColorA_, blinkColorB_, blinkColor_;
     std::optional<QColor> blinkDrawn_; // the colour the last tick drew today's number in
+    TCalendarTexts texts_;
     TDayMarks marks_;
-    TFeierRecList feierList_;
     char stateFilter_ = 'A';
     char periodFilter_ = '*';
     bool rubber_ = false;

@@ -104,14 +104,9 @@ THitResult HitTest(int x, int y, int firstMonth, int displayYear, const TDayMark
     return r;
 }
 
-void ComputeDayMarks(TDayMarks& marks, const TFeierRecList& holidays, const TKalRecList& appointments,
-                     int displayYear) {
-    marks.Clear();
-    for (const TFeierRec& f : holidays) {
-        if (f.Kind == 'F' && f.Year == displayYear) {
-            marks.Set(f.Day, f.Month, MarkHoliday);
-        }
-    }
+namespace {
+
+void MarkAppointments(TDayMarks& marks, const TKalRecList& appointments, int displayYear) {
     const int yearEnd = DayNumber(31, 12, displayYear);
     const int yearStart = DayNumber(1, 1, displayYear);
     for (const TKalRec& r : appointments) {
@@ -144,6 +139,31 @@ void ComputeDayMarks(TDayMarks& marks, const TFeierRecList& holidays, const TKal
             marks.Set(d, m, MarkSpan);
         }
     }
+}
+
+} // namespace
+
+void ComputeDayMarks(TDayMarks& marks, const TFeierRecList& holidays, const TKalRecList& appointments,
+                     int displayYear) {
+    marks.Clear();
+    for (const TFeierRec& f : holidays) {
+        if (f.Kind == 'F' && f.Year == displayYear) {
+            marks.Set(f.Day, f.Month, MarkHoliday);
+        }
+    }
+    MarkAppointments(marks, appointments, displayYear);
+}
+
+void ComputeDayMarks(TDayMarks& marks, const TKalRecList& appointments, int displayYear) {
+    marks.Clear();
+    std::array<int, kHolidayCount> days{};
+    const int count = PublicHolidayDays(displayYear, days);
+    for (int i = 0; i < count; ++i) {
+        std::uint16_t d = 0, m = 0, y = 0;
+        DayNumberToDate(days[static_cast<std::size_t>(i)], d, m, y);
+        marks.Set(d, m, MarkHoliday);
+    }
+    MarkAppointments(marks, appointments, displayYear);
 }
 
 std::string CalendarCaption(char stateFilter, char periodFilter, int firstMonth, int monthCount, int displayYear) {

@@ -93,6 +93,9 @@ THitResult HitTest(int x, int y, int firstMonth, int displayYear, const TDayMark
 
 // Day marks of displayYear from the holidays and the year's selection.
 void ComputeDayMarks(TDayMarks& marks, const TFeierRecList& holidays, const TKalRecList& appointments, int displayYear);
+// The same with the public holidays of displayYear computed here, without a list
+// (a calendar's year step allocates nothing).
+void ComputeDayMarks(TDayMarks& marks, const TKalRecList& appointments, int displayYear);
 
 // Window caption for the filters and the months shown (UTF-8).
 std::string CalendarCaption(char stateFilter, char periodFilter, int firstMonth, int monthCount, int displayYear);

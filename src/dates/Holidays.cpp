@@ -136,6 +136,17 @@ void TFeierRecList::ComputeHolidays(std::uint16_t year) {
     SortByDate();
 }
 
+int PublicHolidayDays(int year, std::array<int, kHolidayCount>& days) {
+    const auto all = YearDays(year);
+    int count = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (kTable[i].kind == 'F') {
+            days[static_cast<std::size_t>(count++)] = all[i];
+        }
+    }
+    return count;
+}
+
 void EasterSunday(int year, std::uint16_t& Day, std::uint16_t& Month) {
     const int k = year / 100;
     const int M = (15 + k - k / 3 - k / 4) % 30;

@@ -4,6 +4,7 @@
 // Names are Windows-1252 bytes, like every text inside records ("Mari\xE4
 // Himmelfahrt"); windows convert them with FromCp1252 when they show them.
 // Nothing is stored: every list is computed on demand.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
 private:
     std::vector<TFeierRec> items_;
 };
+
+// The day numbers of the year's public holidays (kind "F"), without names and
+// without building a list: what a month calendar marks. Returns how many of
+// days are filled.
+int PublicHolidayDays(int year, std::array<int, kHolidayCount>& days);
 
 // Gauss's Easter formula for the Gregorian calendar; the true Easter date for the
 // years 1583 to 4199. Month is 3 or 4.

@@ -75,6 +75,26 @@ TEST(MonthGrid, HitTestMarginsGapsAndSpanCorner) {
 
 using mirvalo::test::MakeRec;
 
+// The calendar marks its holidays without a holiday list; the marks must be those
+// the list gives, in every year the holidays are known for.
+TEST(MonthGrid, HolidayMarksWithoutAListEqualThoseOfTheList) {
+    TKalRecList list;
+    list.Add(MakeRec(31, 0, 0));
+    for (int year = 1583; year <= 4199; ++year) {
+        TFeierRecList holidays;
+        holidays.ComputeHolidays(static_cast<std::uint16_t>(year));
+        TDayMarks fromList;
+        ComputeDayMarks(fromList, holidays, list, year);
+        TDayMarks direct;
+        ComputeDayMarks(direct, list, year);
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= 31; ++d) {
+                ASSERT_EQ(direct.Get(d, m), fromList.Get(d, m)) << d << "." << m << "." << year;
+            }
+        }
+    }
+}
+
 TEST(MonthGrid, DayMarksOfAYear) {
     TFeierRecList holidays;
     holidays.ComputeHolidays(2024);
