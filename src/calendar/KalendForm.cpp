@@ -309,12 +309,17 @@ void TKalendForm::LoadYear() {
             ? owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_))
             : none;
     ComputeDayMarks(marks_, year, view_.DisplayYear);
-    statusPanel_->setText(QString::fromStdString(CalendarStatus(view_.DisplayYear, year.Count())));
+    statusPanel_->setText(statuses_.Get({view_.DisplayYear, year.Count()}, [&] {
+        return QString::fromStdString(CalendarStatus(view_.DisplayYear, year.Count()));
+    }));
 }
 
 void TKalendForm::UpdateCaption() {
-    setWindowTitle(QString::fromStdString(
-        CalendarCaption(stateFilter_, periodFilter_, view_.FirstMonth, view_.MonthCount, view_.DisplayYear)));
+    const std::array<int, 5> key = {stateFilter_, periodFilter_, view_.FirstMonth, view_.MonthCount, view_.DisplayYear};
+    setWindowTitle(captions_.Get(key, [this] {
+        return QString::fromStdString(
+            CalendarCaption(stateFilter_, periodFilter_, view_.FirstMonth, view_.MonthCount, view_.DisplayYear));
+    }));
 }
 
 void TKalendForm::PaintCalendar() {
@@ -327,7 +332,9 @@ void TKalendForm::PaintBoxPaint(QPainter& p) {
     blinkX_ = 0;
     p.fillRect(paintBox_->rect(), kWhite);
     p.setPen(BlackPen());
-    p.setFont(texts_.Font());
+    if (p.font() != texts_.Font()) {
+        p.setFont(texts_.Font()); // resolving a font allocates, even the same one again
+    }
     texts_.WeekLabel(p, 15, 30);
     const int year = view_.DisplayYear;
     for (int m = view_.FirstMonth; m < view_.FirstMonth + view_.MonthCount && m <= 12; ++m) {

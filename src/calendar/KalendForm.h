@@ -9,7 +9,9 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QRubberBand;
@@ -128,6 +130,25 @@ private:
     QColor blinkColorA_, blinkColorB_, blinkColor_;
     std::optional<QColor> blinkDrawn_; // the colour the last tick drew today's number in
     TCalendarTexts texts_;
+    // The last few captions and status texts, so a step back and forth between
+    // two years makes no new strings.
+    template <typename Key> struct TextMemo {
+        std::array<std::pair<Key, QString>, 4> entries{};
+        std::size_t next = 0;
+        template <typename Make> const QString& Get(const Key& key, Make&& make) {
+            for (const auto& slot : entries) {
+                if (!slot.second.isNull() && slot.first == key) {
+                    return slot.second;
+                }
+            }
+            auto& slot = entries[next];
+            next = (next + 1) % entries.size();
+            slot = {key, make()};
+            return slot.second;
+        }
+    };
+    TextMemo<std::array<int, 5>> captions_;
+    TextMemo<std::pair<int, int>> statuses_;
     TDayMarks marks_;
     char stateFilter_ = 'A';
     char periodFilter_ = '*';

@@ -196,6 +196,7 @@ private:
     std::string memoFileName_;
     std::string kontFileName_;
     TKalRecList termine_;
+    std::vector<TKalRec> spareTermine_; // records a selection left over, for the next
     TKontakteRecList kontakte_;
     DataFile kalFile_;
     DataFile memoFile_;

@@ -224,11 +224,16 @@ int DayNumberOf(const QDate& date) {
 // which the selections decide from the raw columns before anything is parsed.
 class TerminFiller {
 public:
-    explicit TerminFiller(std::vector<TKalRec>& items) : items_(&items) {}
+    // spare keeps the records a shorter selection left over, strings and all, for
+    // a longer one to take back (a year step alternates between the two).
+    TerminFiller(std::vector<TKalRec>& items, std::vector<TKalRec>& spare) : items_(&items), spare_(&spare) {}
     TerminFiller() = default; // counting
     ~TerminFiller() {
         if (items_ != nullptr) {
-            items_->resize(used_);
+            while (items_->size() > used_) {
+                spare_->push_back(std::move(items_->back()));
+                items_->pop_back();
+            }
         }
     }
     TerminFiller(const TerminFiller&) = delete;
@@ -259,12 +264,18 @@ private:
             return scratch_;
         }
         if (used_ == items_->size()) {
-            items_->emplace_back();
+            if (spare_->empty()) {
+                items_->emplace_back();
+            } else {
+                items_->push_back(std::move(spare_->back()));
+                spare_->pop_back();
+            }
         }
         return (*items_)[used_++];
     }
 
     std::vector<TKalRec>* items_ = nullptr;
+    std::vector<TKalRec>* spare_ = nullptr;
     std::size_t used_ = 0;
     TKalRec scratch_; // what a counting filler hands out to be written into
 };
@@ -282,7 +293,7 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
         if (TerminSelectKindOf(t) == TerminSelectKind::Reminder) {
             once.emplace(*this);
         }
-        TerminFiller list(termine_.Items());
+        TerminFiller list(termine_.Items(), spareTermine_);
         FillTermine(t, list, changed);
     } catch (...) {
         NotifyTerminChanged(changed);
