@@ -36,7 +36,7 @@ void BM_CalendarYearStep(benchmark::State& state) {
     TKalendForm* cal = main->OpenCalendar(1, 2026, -99, -99, 12);
     QImage canvas(cal->PaintBox()->size(), QImage::Format_RGB32);
     bool forward = true;
-    MeasureAgainstFloor(state, {dbDir + "kalender.db"}, [&] {
+    const auto step = [&] {
         if (forward) {
             cal->MenuJahrPlus1Click();
         } else {
@@ -46,7 +46,12 @@ void BM_CalendarYearStep(benchmark::State& state) {
         QPainter p(&canvas);
         cal->PaintBoxPaint(p);
         return static_cast<int>(cal->DisplayYear());
-    });
+    };
+    // A step there and back first: the lists have grown to both years, so the
+    // counters show a step in the steady state even when only one is timed.
+    step();
+    step();
+    MeasureAgainstFloor(state, {dbDir + "kalender.db"}, step);
     main.reset();
     Clock::Release();
     qunsetenv("MIRVALO_HOME");

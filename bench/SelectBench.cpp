@@ -33,6 +33,9 @@ void RunSelection(benchmark::State& state, const TKalRec& t, std::initializer_li
     const int n = SizeArg(state);
     const BenchMix mix = MixArg(state);
     TDataBase& db = OpenBenchDatabase(n, mix);
+    // Once before the timing: the database's list has grown to the result, so
+    // the counters show the steady state even when only one selection is timed.
+    db.SelectTermine(t);
     MeasureAgainstFloor(state, Files(BenchDatabase(n, mix), scanned), [&] { return db.SelectTermine(t).Count(); });
 }
 
