@@ -2,23 +2,24 @@
 
 #include <QApplication>
 
-#include "dates/Helper.h"
+#include "BenchDbGenerate.h"
 #include "platform/Clock.h"
-#include "platform/Cp1252.h"
 #include "platform/DataFile.h"
-#include "store/Cipher.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
-#include <random>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace mirvalo::bench {
@@ -28,257 +29,101 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raise when the generator changes, so old cached databases are not reused.
-constexpr const char* kGeneratorVersion = "v1";
+constexpr const char* kGeneratorVersion = "v2";
 
-std::vector<std::string> Cp1252List(std::initializer_list<const char*> utf8) {
-    std::vector<std::string> out;
-    for (const char* s : utf8) {
-        out.push_back(Utf8ToCp1252(s));
+constexpr const char* kDatabaseFiles[] = {"next_id.db", "kalender.db", "memo.db", "kontakte.db"};
+
+int OpenOrThrow(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
     }
-    return out;
+    return fd;
 }
 
-const std::vector<std::string>& Surnames() {
-    static const auto v = Cp1252List({"Müller", "Schmidt",  "Schneider", "Fischer", "Weber",   "Meyer",      "Wagner",
-                                      "Becker", "Schulz",   "Hoffmann",  "Schäfer", "Koch",    "Bauer",      "Richter",
-                                      "Klein",  "Wolf",     "Schröder",  "Neumann", "Schwarz", "Zimmermann", "Braun",
-                                      "Krüger", "Hartmann", "Lange",     "Köhler",  "König",   "Weiß",       "Möller",
-                                      "Jäger",  "Groß",     "Fuchs",     "Peters",  "Scholz",  "Özdemir",    "Åberg"});
-    return v;
-}
-const std::vector<std::string>& FirstNames() {
-    static const auto v = Cp1252List({"Anna", "Jürgen", "Björn", "Sören", "Käthe", "Max", "Sophie", "Lukas", "Marie",
-                                      "Günther", "Renée", "Zoë", "Paul", "Lena", "Ömer", "Jörg"});
-    return v;
-}
-const std::vector<std::string>& Streets() {
-    static const auto v = Cp1252List({"Bahnhofstraße", "Hauptstraße", "Gartenweg", "Schloßallee", "Am Mühlbach",
-                                      "Königsplatz", "Lindenstr.", "Über der Brücke"});
-    return v;
-}
-const std::vector<std::string>& Towns() {
-    static const auto v = Cp1252List({"München", "Köln", "Düsseldorf", "Nürnberg", "Lübeck", "Göttingen", "Berlin",
-                                      "Hamburg", "Würzburg", "Saarbrücken"});
-    return v;
-}
-const std::vector<std::string>& Categories() {
-    static const auto v = Cp1252List({"Familie", "Freunde", "Arzt", "Handwerker", "Büro", "Verein", "Behörde"});
-    return v;
-}
-const std::vector<std::string>& Subjects() {
-    static const auto v = Cp1252List({"Zahnarzt Dr. Müller",
-                                      "Geburtstag von Jürgen",
-                                      "Besprechung im Büro",
-                                      "Straßenfest in der Altstadt",
-                                      "Übergabe der Schlüssel",
-                                      "Elternabend Grundschule",
-                                      "Müllabfuhr (Gelbe Tonne)",
-                                      "Friseur Änne",
-                                      "Kfz-Inspektion Werkstatt Köhler",
-                                      "Jahresgespräch mit Frau Weiß",
-                                      "Konzert in der Philharmonie",
-                                      "Steuererklärung abgeben",
-                                      "Tierarzt mit Bello",
-                                      "Flug nach Zürich",
-                                      "Rückruf Versicherung",
-                                      "Wochenmarkt",
-                                      "Yoga-Kurs",
-                                      "Gemeinderatssitzung",
-                                      "Ölwechsel",
-                                      "Theater: Faust I"});
-    return v;
-}
-const std::vector<std::string>& MemoLines() {
-    static const auto v =
-        Cp1252List({"Bitte Unterlagen mitbringen.", "Parkplatz hinter dem Gebäude.", "Vorher anrufen: 0171 2345678",
-                    "Geschenk besorgen – Blumen?", "Rechnung Nr. 4711 prüfen", "Treffpunkt am Haupteingang, 2. Stock",
-                    "Schlüssel bei Frau Kühn abholen", "Fahrkarte liegt in der Schublade", "Nicht vergessen: Impfpass!",
-                    "Tagesordnung siehe E-Mail vom Büro"});
-    return v;
-}
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : rng_(seed) {}
-    int Below(int n) { return static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
-    int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
-    bool Chance(double p) { return static_cast<double>(rng_() >> 11) * 0x1.0p-53 < p; }
-    template <typename T> const T& Pick(const std::vector<T>& v) {
-        return v[static_cast<std::size_t>(Below(static_cast<int>(v.size())))];
-    }
-
-private:
-    std::mt19937_64 rng_;
-};
-
-// Buffered appending of whole records.
-class Writer {
-public:
-    explicit Writer(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-        if (file_ == nullptr) {
-            throw std::runtime_error("cannot write " + path);
+// Reads up to n bytes at offset, fewer only at the end of the file.
+std::size_t ReadFully(int fd, std::int64_t offset, char* buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buf + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) {
+            continue;
         }
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 22);
-    }
-    ~Writer() { std::fclose(file_); }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-    void Put(const char* data, std::size_t n) { std::fwrite(data, 1, n, file_); }
-    void Put(const std::string& s) { Put(s.data(), s.size()); }
-
-private:
-    std::FILE* file_;
-};
-
-std::string MemoText(Random& rnd) {
-    const int chunks = rnd.Between(1, 4);
-    const int length = rnd.Between((chunks - 1) * kMemoChunkLen + 1, chunks * kMemoChunkLen);
-    std::string memo;
-    while (static_cast<int>(memo.size()) < length) {
-        if (!memo.empty()) {
-            memo += "\r\n";
+        if (r < 0) {
+            throw std::runtime_error(std::string("cannot read: ") + std::strerror(errno));
         }
-        memo += rnd.Pick(MemoLines());
+        if (r == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(r);
     }
-    memo.resize(static_cast<std::size_t>(length));
-    while (!memo.empty() && static_cast<unsigned char>(memo.back()) <= 0x20) {
-        memo.pop_back();
-    }
-    return memo.empty() ? std::string("Notiz") : memo;
+    return got;
 }
 
-// Appends a memo chain; now and then with a dead chunk behind it, as a memo
-// that was shortened leaves one.
-void WriteChain(Writer& memo, Random& rnd, std::int32_t memoId, char state, const std::string& text) {
-    const std::string stored = MemoToStored(text);
-    char rec[kMemoRecLen];
-    for (std::size_t pos = 0; pos < stored.size(); pos += kMemoChunkLen) {
-        FormatMemoRecord(std::string_view(stored).substr(pos, kMemoChunkLen), state, memoId, rec);
-        memo.Put(rec, sizeof rec);
+// Files just written (by the generator or a copy) sit in the page cache as they
+// were written: dirty, in the pieces of the writes, laid out unlike the pages a
+// read from the disk brings in with its read-ahead. Scans over such pages run at
+// another speed than after a normal read, so the floor and every "x floor" would
+// rest on a state no user's files are in. Each file is therefore put on the
+// disk, dropped from the cache and read back once sequentially, as a program
+// reading it does, before anything is measured on it.
+void SettleAsRead(const std::string& path) {
+    const int fd = OpenOrThrow(path, O_RDONLY);
+    static std::vector<char> buffer(kScanBlockBytes);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    for (std::int64_t offset = 0;;) {
+        const std::size_t got = ReadFully(fd, offset, buffer.data(), buffer.size());
+        if (got == 0) {
+            break;
+        }
+        offset += static_cast<std::int64_t>(got);
     }
-    if (rnd.Chance(0.05)) {
-        FormatMemoRecord({}, 'X', memoId, rec);
-        memo.Put(rec, sizeof rec);
-    }
+    ::close(fd);
 }
 
-std::string Digits(Random& rnd, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        s += static_cast<char>('0' + rnd.Below(10));
+// Writes the pages of work that differ from pristine (files of equal size) and
+// puts work on the disk; a file of another size is copied whole and settled.
+void RestoreBytes(const std::string& pristine, const std::string& work) {
+    if (fs::file_size(pristine) != fs::file_size(work)) {
+        fs::copy_file(pristine, work, fs::copy_options::overwrite_existing);
+        SettleAsRead(work);
+        return;
     }
-    return s;
-}
-
-void Generate(const std::string& dir, int appointments) {
-    Random rnd(0x4D69727661ULL + static_cast<std::uint64_t>(appointments));
-    Writer kal(dir + "kalender.db");
-    Writer memo(dir + "memo.db");
-    Writer kont(dir + "kontakte.db");
-    kal.Put(KalHeader());
-    memo.Put(MemoHeader());
-    kont.Put(KontHeader());
-    std::int32_t nextMemoId = 1;
-
-    char line[kKontRecLen];
-    for (int id = 1; id <= kBenchContacts; ++id) {
-        TKontakteRec k;
-        k.Name = rnd.Pick(Surnames());
-        k.Vorname = rnd.Pick(FirstNames());
-        k.Strasse = rnd.Pick(Streets()) + " " + std::to_string(rnd.Between(1, 120));
-        k.Plz = Digits(rnd, 5);
-        k.Ort = rnd.Pick(Towns());
-        k.Kategorie = rnd.Pick(Categories());
-        k.TelePriv = "0" + Digits(rnd, 3) + " " + Digits(rnd, 6);
-        if (rnd.Chance(0.5)) {
-            k.MobilPriv = "01" + Digits(rnd, 2) + " " + Digits(rnd, 7);
+    constexpr std::size_t kPage = 4096;
+    static std::vector<char> want(kScanBlockBytes);
+    static std::vector<char> have(kScanBlockBytes);
+    const int from = OpenOrThrow(pristine, O_RDONLY);
+    const int to = OpenOrThrow(work, O_RDWR);
+    for (std::int64_t offset = 0;;) {
+        const std::size_t got = ReadFully(from, offset, want.data(), want.size());
+        if (got == 0) {
+            break;
         }
-        if (rnd.Chance(0.3)) {
-            k.TeleBeruf = "0" + Digits(rnd, 3) + " " + Digits(rnd, 5) + "-" + Digits(rnd, 2);
-        }
-        k.EMail = "kontakt" + std::to_string(id) + "@example.org";
-        k.State = rnd.Chance(0.03) ? 'L' : 'A';
-        k.KontId = id;
-        if (rnd.Chance(0.15)) {
-            k.MemoId = nextMemoId++;
-            WriteChain(memo, rnd, k.MemoId, k.State, MemoText(rnd));
-        }
-        FormatKontRecord(k, line);
-        kont.Put(line, kKontRecLen);
-    }
-
-    for (int id = 1; id <= appointments; ++id) {
-        TKalRec r;
-        const double kind = rnd.Below(1000) / 1000.0;
-        const int year = rnd.Between(1996, 2035);
-        const int month = rnd.Between(1, 12);
-        r.Day = static_cast<std::uint16_t>(rnd.Between(1, DaysInMonth(month, year)));
-        if (kind < 0.01) { // monthly
-            r.Day = static_cast<std::uint16_t>(rnd.Between(1, 31));
-        } else if (kind < 0.04) { // yearly
-            r.Month = static_cast<std::uint16_t>(month);
-            r.Day = static_cast<std::uint16_t>(rnd.Between(1, DaysInMonth(month, 2023)));
-        } else {
-            r.Month = static_cast<std::uint16_t>(month);
-            r.Year = static_cast<std::uint16_t>(year);
-            if (rnd.Chance(0.05)) {
-                std::uint16_t d = 0, m = 0, y = 0;
-                DayNumberToDate(DayNumber(r.Day, month, year) + rnd.Between(1, 14), d, m, y);
-                r.EndDay = d, r.EndMonth = m, r.EndYear = y;
+        ReadFully(to, offset, have.data(), got);
+        for (std::size_t page = 0; page < got; page += kPage) {
+            const std::size_t n = std::min(kPage, got - page);
+            if (std::memcmp(want.data() + page, have.data() + page, n) != 0 &&
+                ::pwrite(to, want.data() + page, n, static_cast<off_t>(offset + static_cast<std::int64_t>(page))) !=
+                    static_cast<ssize_t>(n)) {
+                throw std::runtime_error("cannot restore " + work);
             }
         }
-        const bool periodic = r.Month == 0 || r.Year == 0;
-        char time[6];
-        std::snprintf(time, sizeof time, "%02d:%02d", rnd.Between(7, 20), rnd.Below(4) * 15);
-        r.Time = rnd.Chance(0.7) ? std::string(time) : std::string("     ");
-        r.EndTime = rnd.Chance(0.4) ? std::string(time) : std::string("     ");
-        r.RemindBefore = static_cast<std::uint16_t>(rnd.Chance(0.5) ? 3 : rnd.Below(8));
-        r.RemindAfter = static_cast<std::uint16_t>(rnd.Below(3));
-        // Acknowledged periodic appointments exist only within their window (the
-        // reminder re-activates the others), so only one-off ones are 'Q' here.
-        const int state = rnd.Below(100);
-        r.State = state < 5 ? 'L' : (!periodic && state < 20 ? 'Q' : 'A');
-        if (r.State == 'Q') {
-            r.AckDate = "10.05.2026 09:15";
-            r.Modifier = kBenchUser;
-        }
-        std::string text = rnd.Pick(Subjects()) + " " + std::to_string(rnd.Below(1000));
-        std::string memoText = rnd.Chance(0.2) ? MemoText(rnd) : std::string();
-        if (rnd.Chance(0.02)) {
-            const char* password = rnd.Chance(0.75) ? kBenchPassword : "anders";
-            r.Secret = CheckValue(password);
-            text = EncipherText(text, password);
-            if (!memoText.empty()) {
-                memoText = EncipherText(memoText, password);
-            }
-        }
-        r.Text = text;
-        const int owner = rnd.Below(100);
-        r.Owner = owner < 85 ? "anna" : (owner < 95 ? "Web-anna" : "bernd");
-        r.KontId = rnd.Chance(0.1) ? rnd.Between(1, kBenchContacts) : 0;
-        r.KalId = id;
-        if (!memoText.empty()) {
-            r.MemoId = nextMemoId++;
-            WriteChain(memo, rnd, r.MemoId, r.State, memoText);
-        }
-        char rec[kKalRecLen];
-        FormatKalRecord(r, rec);
-        kal.Put(rec, kKalRecLen);
+        offset += static_cast<std::int64_t>(got);
     }
-
-    std::string ids = IdFileContent();
-    PutNumber(ids.data() + kMemoIdOffset, 6, nextMemoId);
-    PutNumber(ids.data() + kKontIdOffset, 6, kBenchContacts + 1);
-    PutNumber(ids.data() + kKalIdOffset, 6, appointments + 1);
-    Writer(dir + "next_id.db").Put(ids);
+    ::fdatasync(to);
+    ::close(to);
+    ::close(from);
 }
 
-struct FixedBenchClock {
-    FixedBenchClock() { Clock::Fix(QDateTime(QDate(2026, 5, 10), QTime(12, 0))); }
-};
+// Window and reminder benchmarks release the clock when they end, so every
+// benchmark that asks for a database fixes it again.
+void FixBenchClock() {
+    Clock::Fix(QDateTime(QDate(2026, 5, 10), QTime(12, 0)));
+}
 
 std::unique_ptr<TDataBase> OpenAt(const std::string& dir) {
-    static FixedBenchClock clock;
+    FixBenchClock();
     auto db = std::make_unique<TDataBase>();
     db->SetDirectory(dir);
     if (!db->Open(5000)) {
@@ -288,66 +133,105 @@ std::unique_ptr<TDataBase> OpenAt(const std::string& dir) {
     return db;
 }
 
-// Removes the working copies when the program ends.
+std::string Key(int appointments, BenchMix mix) {
+    return std::string(MixName(mix)) + "-" + std::to_string(appointments);
+}
+
+struct WorkingCopy {
+    std::string dir;
+    std::unique_ptr<TDataBase> db;
+};
+
+// The working copies, removed when the program ends.
 struct WorkingCopies {
-    std::vector<std::string> dirs;
+    std::map<std::string, WorkingCopy> copies;
     ~WorkingCopies() {
         std::error_code ec;
-        for (const std::string& d : dirs) {
-            fs::remove_all(d, ec);
+        for (auto& [key, copy] : copies) {
+            copy.db.reset();
+            fs::remove_all(copy.dir, ec);
         }
     }
 };
 
+WorkingCopy& WorkingCopyOf(int appointments, BenchMix mix) {
+    static WorkingCopies working;
+    WorkingCopy& copy = working.copies[Key(appointments, mix)];
+    if (!copy.db) {
+        const std::string& source = BenchDatabase(appointments, mix);
+        copy.dir = "/tmp/mirvalo-bench-work-" + std::to_string(::getpid()) + "-" + Key(appointments, mix) + "/";
+        fs::create_directories(copy.dir);
+        for (const char* name : kDatabaseFiles) {
+            fs::copy_file(source + name, copy.dir + name, fs::copy_options::overwrite_existing);
+            SettleAsRead(copy.dir + name);
+        }
+        copy.db = OpenAt(copy.dir);
+    }
+    return copy;
+}
+
 } // namespace
 
-const std::string& BenchDatabase(int appointments) {
-    static std::map<int, std::string> ready;
-    auto it = ready.find(appointments);
+const std::string& BenchDatabase(int appointments, BenchMix mix) {
+    static std::map<std::string, std::string> ready;
+    const std::string key = Key(appointments, mix);
+    auto it = ready.find(key);
     if (it != ready.end()) {
         return it->second;
     }
-    const fs::path dir =
-        fs::path("/tmp/mirvalo-bench-cache") / (std::string(kGeneratorVersion) + "-" + std::to_string(appointments));
+    const fs::path dir = fs::path("/tmp/mirvalo-bench-cache") / (std::string(kGeneratorVersion) + "-" + key);
     if (!fs::exists(dir / "next_id.db")) {
         // Generate beside the cache entry and rename, so an interrupted run never
         // leaves a half-written database behind to be reused.
         const fs::path tmp = dir.string() + ".tmp-" + std::to_string(::getpid());
         fs::create_directories(tmp);
-        Generate(tmp.string() + "/", appointments);
+        const auto start = std::chrono::steady_clock::now();
+        GenerateBenchDatabase(tmp.string() + "/", appointments, mix);
+        std::fprintf(stderr, "generated %s in %.1f s\n", dir.c_str(),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         std::error_code ec;
         fs::rename(tmp, dir, ec);
         if (ec) {
             fs::remove_all(tmp, ec); // another run got there first
         }
     }
-    return ready.emplace(appointments, dir.string() + "/").first->second;
+    const std::string folder = dir.string() + "/";
+    for (const char* name : kDatabaseFiles) {
+        SettleAsRead(folder + name);
+    }
+    return ready.emplace(key, folder).first->second;
 }
 
-TDataBase& OpenBenchDatabase(int appointments) {
-    static std::map<int, std::unique_ptr<TDataBase>> open;
-    auto& db = open[appointments];
+TDataBase& OpenBenchDatabase(int appointments, BenchMix mix) {
+    static std::map<std::string, std::unique_ptr<TDataBase>> open;
+    auto& db = open[Key(appointments, mix)];
     if (!db) {
-        db = OpenAt(BenchDatabase(appointments));
+        db = OpenAt(BenchDatabase(appointments, mix));
     }
+    FixBenchClock();
     return *db;
 }
 
-TDataBase& OpenWorkingCopy(int appointments) {
-    static WorkingCopies copies;
-    static std::map<int, std::unique_ptr<TDataBase>> open;
-    auto& db = open[appointments];
-    if (!db) {
-        const std::string dir =
-            "/tmp/mirvalo-bench-work-" + std::to_string(::getpid()) + "-" + std::to_string(appointments) + "/";
-        fs::create_directories(dir);
-        copies.dirs.push_back(dir);
-        for (const char* name : {"next_id.db", "kalender.db", "memo.db", "kontakte.db"}) {
-            fs::copy_file(BenchDatabase(appointments) + name, dir + name, fs::copy_options::overwrite_existing);
+TDataBase& OpenWorkingCopy(int appointments, BenchMix mix) {
+    TDataBase& db = *WorkingCopyOf(appointments, mix).db;
+    FixBenchClock();
+    return db;
+}
+
+void RestoreWorkingCopy(int appointments, BenchMix mix) {
+    const WorkingCopy& copy = WorkingCopyOf(appointments, mix);
+    for (const char* name : kDatabaseFiles) {
+        RestoreBytes(BenchDatabase(appointments, mix) + name, copy.dir + name);
+    }
+}
+
+void SizesAndMixes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "mix"});
+    for (const int n : {100000, 999999}) {
+        for (const BenchMix mix : {BenchMix::Spread, BenchMix::Dense}) {
+            b->Args({n, static_cast<int>(mix)});
         }
-        db = OpenAt(dir);
     }
-    return *db;
 }
 
 double SequentialReadSeconds(const std::vector<std::string>& paths) {
@@ -380,7 +264,7 @@ std::int64_t FileBytes(const std::vector<std::string>& paths) {
 }
 
 void MeasureAgainstFloor(benchmark::State& state, const std::vector<std::string>& scanned,
-                         const std::function<int()>& op) {
+                         const std::function<int()>& op, const std::function<void()>& prepare) {
     double opTotal = 0;
     double floorTotal = 0;
     double opMin = std::numeric_limits<double>::max();
@@ -389,9 +273,14 @@ void MeasureAgainstFloor(benchmark::State& state, const std::vector<std::string>
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const double floor = SequentialReadSeconds(scanned);
-        floorTotal += floor;
-        floorMin = std::min(floorMin, floor);
+        if (prepare) {
+            prepare();
+        }
+        if (!scanned.empty()) {
+            const double floor = SequentialReadSeconds(scanned);
+            floorTotal += floor;
+            floorMin = std::min(floorMin, floor);
+        }
         state.ResumeTiming();
         const std::uint64_t before = AllocatedBytes();
         const auto start = std::chrono::steady_clock::now();
@@ -402,11 +291,13 @@ void MeasureAgainstFloor(benchmark::State& state, const std::vector<std::string>
         opMin = std::min(opMin, t);
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["floor_ms"] = floorTotal / n * 1e3;
-    state.counters["x_floor"] = opTotal / floorTotal;
-    state.counters["x_floor_min"] = opMin / floorMin;
-    state.counters["alloc_x_file"] =
-        static_cast<double>(allocated) / n / static_cast<double>(std::max<std::int64_t>(1, FileBytes(scanned)));
+    if (!scanned.empty()) {
+        state.counters["floor_ms"] = floorTotal / n * 1e3;
+        state.counters["x_floor"] = opTotal / floorTotal;
+        state.counters["x_floor_min"] = opMin / floorMin;
+        state.counters["alloc_x_file"] =
+            static_cast<double>(allocated) / n / static_cast<double>(std::max<std::int64_t>(1, FileBytes(scanned)));
+    }
     state.counters["alloc_bytes"] = static_cast<double>(allocated) / n;
     state.counters["rows"] = rows;
 }

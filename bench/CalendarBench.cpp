@@ -1,6 +1,7 @@
-// A twelve-month calendar window over 100,000 appointments: one navigation step
-// (a year forward or back) reloads the year and repaints the whole grid. Runs
-// offscreen; the time is next to the sequential read of kalender.db.
+// A twelve-month calendar window over 100,000 and 999,999 appointments of both
+// mixes: one navigation step (a year forward or back) reloads the year and
+// repaints the whole grid. Runs offscreen; the time is next to the sequential
+// read of kalender.db.
 #include "BenchDb.h"
 
 #include "app/MainForm.h"
@@ -19,11 +20,9 @@ namespace {
 using namespace mirvalo;
 using namespace mirvalo::bench;
 
-constexpr int kAppointments = 100000;
-
 void BM_CalendarYearStep(benchmark::State& state) {
     EnsureBenchApplication();
-    const std::string dbDir = BenchDatabase(kAppointments);
+    const std::string dbDir = BenchDatabase(SizeArg(state), MixArg(state));
     QTemporaryDir home;
     qputenv("MIRVALO_HOME", home.path().toUtf8());
     ResetProgramFolder();
@@ -47,7 +46,7 @@ void BM_CalendarYearStep(benchmark::State& state) {
         cal->PaintBoxPaint(p);
     }
     bool forward = true;
-    MeasureAgainstFloor(state, {dbDir + "kalender.db"}, [&] {
+    const auto step = [&] {
         if (forward) {
             cal->MenuJahrPlus1Click();
         } else {
@@ -56,13 +55,18 @@ void BM_CalendarYearStep(benchmark::State& state) {
         forward = !forward;
         cal->PaintBoxPaint(p);
         return static_cast<int>(cal->DisplayYear());
-    });
+    };
+    // A step there and back first: the lists have grown to both years, so the
+    // counters show a step in the steady state even when only one is timed.
+    step();
+    step();
+    MeasureAgainstFloor(state, {dbDir + "kalender.db"}, step);
     main.reset();
     Clock::Release();
     qunsetenv("MIRVALO_HOME");
     ResetProgramFolder();
 }
-BENCHMARK(BM_CalendarYearStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalendarYearStep)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
 
 // The painting alone, for scale.
 void BM_CalendarPaintTwelveMonths(benchmark::State& state) {

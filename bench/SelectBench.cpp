@@ -2,6 +2,7 @@
 // the generated databases, each next to the sequential read of what it scans.
 #include "BenchDb.h"
 
+#include "calendar/MonthGrid.h"
 #include "platform/Cp1252.h"
 #include "store/Cipher.h"
 #include "store/RecordFormat.h"
@@ -16,46 +17,63 @@ namespace {
 using namespace mirvalo;
 using namespace mirvalo::bench;
 
-std::vector<std::string> Files(int appointments, std::initializer_list<const char*> names) {
+std::vector<std::string> Files(const std::string& dir, std::initializer_list<const char*> names) {
     std::vector<std::string> out;
     for (const char* name : names) {
-        out.push_back(BenchDatabase(appointments) + name);
+        out.push_back(dir + name);
     }
     return out;
 }
 
-void RunSelection(benchmark::State& state, const TKalRec& t, std::initializer_list<const char*> scanned) {
-    const int n = static_cast<int>(state.range(0));
-    TDataBase& db = OpenBenchDatabase(n);
-    MeasureAgainstFloor(state, Files(n, scanned), [&] { return db.SelectTermine(t).Count(); });
+std::vector<std::string> Files(int appointments, std::initializer_list<const char*> names) {
+    return Files(BenchDatabase(appointments), names);
 }
 
-// A month calendar loading the year it shows.
-void BM_SelectYear(benchmark::State& state) {
-    TKalRec t = TKalRec::Template();
-    t.Year = 2026;
-    t.EndYear = 2026;
-    RunSelection(state, t, {"kalender.db"});
+void RunSelection(benchmark::State& state, const TKalRec& t, std::initializer_list<const char*> scanned) {
+    const int n = SizeArg(state);
+    const BenchMix mix = MixArg(state);
+    TDataBase& db = OpenBenchDatabase(n, mix);
+    // Once before the timing: the database's list has grown to the result, so
+    // the counters show the steady state even when only one selection is timed.
+    db.SelectTermine(t);
+    MeasureAgainstFloor(state, Files(BenchDatabase(n, mix), scanned), [&] { return db.SelectTermine(t).Count(); });
 }
-BENCHMARK(BM_SelectYear)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+
+// A month calendar loading the year it shows, as the calendar window does: its
+// template, the records straight from the database's list.
+void BM_SelectYear(benchmark::State& state) {
+    RunSelection(state, YearTemplate(2026, '*', '*'), {"kalender.db"});
+}
+BENCHMARK(BM_SelectYear)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
 
 // A click on a calendar day, spans included.
 void BM_SelectDay(benchmark::State& state) {
-    TKalRec t = TKalRec::Template();
-    t.Day = 15;
-    t.Month = 5;
-    t.Year = 2026;
-    t.EndDay = 15;
-    RunSelection(state, t, {"kalender.db"});
+    RunSelection(state, DayTemplate(15, 5, 2026, true, '*', '*'), {"kalender.db"});
 }
-BENCHMARK(BM_SelectDay)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectDay)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
 
+// The reminder on a working copy (it may re-activate acknowledged appointments),
+// run once before the timing so that nothing is left to re-activate;
+// BM_ReminderFirstWithReactivations measures the first one.
 void BM_SelectReminder(benchmark::State& state) {
+    const int n = SizeArg(state);
+    const BenchMix mix = MixArg(state);
+    TDataBase& db = OpenWorkingCopy(n, mix);
     TKalRec t = TKalRec::Template();
     t.DaysAway = 1;
+    db.SelectTermine(t);
+    MeasureAgainstFloor(state, {db.KalFileName()}, [&] { return db.SelectTermine(t).Count(); });
+}
+BENCHMARK(BM_SelectReminder)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
+
+// The overdue appointments the reminder window can list.
+void BM_SelectOverdue(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.DaysAway = 1;
+    t.RemindAfter = 1;
     RunSelection(state, t, {"kalender.db"});
 }
-BENCHMARK(BM_SelectReminder)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectOverdue)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
 
 const std::string& TextSearch() {
     static const std::string s = Utf8ToCp1252("zahnarzt müller");
@@ -67,7 +85,7 @@ void BM_SelectText(benchmark::State& state) {
     t.Text = TextSearch();
     RunSelection(state, t, {"kalender.db"});
 }
-BENCHMARK(BM_SelectText)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectText)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
 
 // A search that finds next to nothing: the cost of looking alone.
 void BM_SelectTextRare(benchmark::State& state) {
@@ -75,16 +93,36 @@ void BM_SelectTextRare(benchmark::State& state) {
     t.Text = "faust 999";
     RunSelection(state, t, {"kalender.db"});
 }
-BENCHMARK(BM_SelectTextRare)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectTextRare)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
 
-// Text or memo: the words are in memos only, so every memo is looked at.
+// Every appointment over more than one day.
+void BM_SelectSpans(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.EndDay = 1;
+    RunSelection(state, t, {"kalender.db"});
+}
+BENCHMARK(BM_SelectSpans)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
+
+// Every enciphered appointment.
+void BM_SelectEnciphered(benchmark::State& state) {
+    TKalRec t = TKalRec::Template();
+    t.Secret = "*";
+    RunSelection(state, t, {"kalender.db"});
+}
+BENCHMARK(BM_SelectEnciphered)->Apply(SizesAndMixes)->Unit(benchmark::kMillisecond);
+
+// Text or memo: the words are in memos only, so every memo is looked at. The
+// small database as well, beside BM_SelectTextOrMemoReadMemoEach.
 void BM_SelectTextOrMemo(benchmark::State& state) {
     TKalRec t = TKalRec::Template();
     t.Text = "unterlagen mitbringen";
     t.Memo = t.Text;
     RunSelection(state, t, {"kalender.db", "memo.db"});
 }
-BENCHMARK(BM_SelectTextOrMemo)->Arg(10000)->Arg(100000)->Arg(999999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectTextOrMemo)
+    ->Apply(SizesAndMixes)
+    ->Args({10000, static_cast<int>(BenchMix::Spread)})
+    ->Unit(benchmark::kMillisecond);
 
 // The same selection with the memo of every record read on its own by ReadMemo,
 // one scan of memo.db per memo: the way the memo kinds would work without the

@@ -31,8 +31,8 @@ TKalRec MiddleWithMemo(TDataBase& db) {
 }
 
 // Appends one appointment with a memo of two chunks: three ids from next_id.db
-// (each opened exclusively), one record and two chunks. Nothing is scanned; the
-// floor given is that of kalender.db, for scale only.
+// (each opened exclusively), one record and two chunks. Nothing is scanned, so
+// there is no floor to read between the adds.
 TKalRec NewAppointment() {
     TKalRec rec;
     rec.Day = 10, rec.Month = 5, rec.Year = 2026;
@@ -47,8 +47,7 @@ TKalRec NewAppointment() {
 void BM_AddTermin(benchmark::State& state) {
     TDataBase& db = OpenWorkingCopy(kAppointments);
     const TKalRec rec = NewAppointment();
-    std::vector<std::string> floor = {db.KalFileName()};
-    MeasureAgainstFloor(state, floor, [&] {
+    MeasureAgainstFloor(state, {}, [&] {
         TKalRec r = rec;
         db.AddTermin(r);
         return 1;
@@ -63,7 +62,7 @@ void BM_AddTerminInBulk(benchmark::State& state) {
     TDataBase& db = OpenWorkingCopy(kAppointments);
     const TKalRec rec = NewAppointment();
     TDataBase::Bulk bulk(db);
-    MeasureAgainstFloor(state, {db.KalFileName()}, [&] {
+    MeasureAgainstFloor(state, {}, [&] {
         TKalRec r = rec;
         db.AddTermin(r);
         return 1;
