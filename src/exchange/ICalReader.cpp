@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstdlib>
 #include <libical/ical.h>
 #include <memory>
 #include <mutex>
@@ -273,6 +274,21 @@ bool ArrayIs(const short* a, int value) {
     return a[0] == value && a[1] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+// Whether a rule asks for a weekday no month or year has ("the 8th Saturday of
+// March"). libical searches centuries for such a date before it gives up, so
+// these rules are not expanded.
+bool ImpossibleWeekdayOrdinal(const icalrecurrencetype& r) {
+    const bool inMonth =
+        r.freq == ICAL_MONTHLY_RECURRENCE || (r.freq == ICAL_YEARLY_RECURRENCE && !ArrayEmpty(r.by_month));
+    const int limit = inMonth ? 5 : 53;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (std::abs(icalrecurrencetype_day_position(r.by_day[i])) > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class Reader {
 public:
     Reader(const ICalReadOptions& options, ICalReadResult& result)
@@ -423,7 +439,8 @@ private:
         std::string rule = ev.rrule;
         icalrecurrencetype r = icalrecurrencetype_from_string(rule.c_str());
         icalerrno = ICAL_NO_ERROR;
-        if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_SECONDLY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE) {
+        if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_SECONDLY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE ||
+            ImpossibleWeekdayOrdinal(r)) {
             ++result_.IgnoredRules;
             Emit(std::move(row), start, span, endIsDate, 'E');
             return;

@@ -197,6 +197,20 @@ TEST(ICalReader, RecurrenceRules) {
         ReadICalendar(Event("DTSTART:20240101\r\nRRULE:RRULE:AnythingRandom;FREQ=WEEKLY"), Berlin());
     ASSERT_EQ(bad.Events.size(), 1u);
     EXPECT_EQ(bad.Events[0].StartDate, QStringLiteral("01.01.2024"));
+    // A weekday no month has ("the 8th Saturday of March") is not looked for
+    // through the centuries: the event stays a one-off, the rule counted as ignored.
+    for (const char* rule : {"FREQ=YEARLY;UNTIL=20050426;BYMONTH=3;BYDAY=8SA", "FREQ=MONTHLY;COUNT=3;BYDAY=-6MO",
+                             "FREQ=YEARLY;COUNT=2;BYDAY=54FR"}) {
+        const ICalReadResult impossible =
+            ReadICalendar(Event(std::string("DTSTART;VALUE=DATE:20040410\r\nRRULE:") + rule), Berlin());
+        ASSERT_EQ(impossible.Events.size(), 1u) << rule;
+        EXPECT_EQ(impossible.Events[0].StartDate, QStringLiteral("10.04.2004")) << rule;
+        EXPECT_EQ(impossible.IgnoredRules, 1) << rule;
+    }
+    // The last possible ones still expand.
+    EXPECT_EQ(ReadICalendar(Event("DTSTART;VALUE=DATE:20240329\r\nRRULE:FREQ=MONTHLY;COUNT=3;BYDAY=5FR"), Berlin())
+                  .ExpandedSeries,
+              1);
 }
 
 TEST(ICalReader, BrokenInputIsSkippedAndCounted) {
