@@ -413,28 +413,27 @@ bool TDataBase::SetTerminState(const TKalRec& rec) {
     return true;
 }
 
-std::vector<std::int32_t> TDataBase::SetTermineStates(const std::vector<std::int32_t>& recNos, char state) {
+std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> recNos, char state) {
+    std::sort(recNos.begin(), recNos.end());
+    recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+    recNos.erase(recNos.begin(), std::lower_bound(recNos.begin(), recNos.end(), 1));
     std::vector<std::int32_t> done;
     try {
         RequireOpen(kalFile_);
         FileLock lock(kalFile_, Timing::Get().dataLockLimitMs);
-        std::vector<std::int32_t> written; // records whose state column is written
-        std::vector<std::int32_t> memoIds; // their memos, parallel to written (0: none)
+        std::vector<std::int32_t> memoIds; // of the records, in their order (0: none)
+        memoIds.reserve(recNos.size());
+        std::size_t written = 0;
         try {
-            std::array<char, kKalRecLen> line{};
-            for (const std::int32_t recNo : recNos) {
-                if (recNo < 1) {
-                    continue;
-                }
-                const std::int64_t offset = static_cast<std::int64_t>(recNo) * kKalRecLen;
-                kalFile_.ReadExactlyAt(offset, line.data(), line.size());
-                kalFile_.WriteAt(offset + kal_col::State, &state, 1);
-                written.push_back(recNo);
-                memoIds.push_back(ReadNumberColumn(line.data() + kal_col::MemoId, 6));
-            }
+            SetColumnByte(
+                kalFile_, kKalRecLen, kal_col::State, recNos, state,
+                [&memoIds](const char* rec) { memoIds.push_back(ReadNumberColumn(rec + kal_col::MemoId, 6)); },
+                written);
         } catch (const FileError&) {
             // The rest stays as it is; the memos of those written follow below.
         }
+        recNos.resize(written);
+        memoIds.resize(written);
         std::vector<std::int32_t> chains;
         std::copy_if(memoIds.begin(), memoIds.end(), std::back_inserter(chains),
                      [](std::int32_t id) { return id != 0; });
@@ -442,13 +441,12 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(const std::vector<std::int
             if (!chains.empty()) {
                 SetChainStates(std::move(chains), state);
             }
-            SyncWritten();
-            done = std::move(written);
+            done = std::move(recNos);
         } catch (const FileError&) {
             // The memos may be partly changed: only records without one are whole.
-            for (std::size_t i = 0; i < written.size(); ++i) {
+            for (std::size_t i = 0; i < written; ++i) {
                 if (memoIds[i] == 0) {
-                    done.push_back(written[i]);
+                    done.push_back(recNos[i]);
                 }
             }
         }
@@ -456,6 +454,34 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(const std::vector<std::int
         // Not open, or the file stayed locked: nothing was written.
     }
     return done;
+}
+
+void TDataBase::SetColumnByte(DataFile& file, int recLen, int column, const std::vector<std::int32_t>& recNos,
+                              char value, const std::function<void(const char* rec)>& visit, std::size_t& done) {
+    const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
+    std::vector<char>& block = scanBuffer_;
+    done = 0;
+    for (std::size_t first = 0; first < recNos.size();) {
+        // The records of one block: from recNos[first] up to perBlock records on.
+        std::size_t last = first;
+        while (last + 1 < recNos.size() && recNos[last + 1] - recNos[first] < perBlock) {
+            ++last;
+        }
+        const std::int64_t from = static_cast<std::int64_t>(recNos[first]) * recLen;
+        const std::size_t bytes = static_cast<std::size_t>(recNos[last] - recNos[first] + 1) * recLen;
+        block.resize(std::max(block.size(), bytes));
+        file.ReadExactlyAt(from, block.data(), bytes);
+        for (std::size_t i = first; i <= last; ++i) {
+            char* rec = block.data() + static_cast<std::size_t>(recNos[i] - recNos[first]) * recLen;
+            visit(rec);
+            rec[column] = value;
+        }
+        // The records between the changed ones go back as they were read, under
+        // the file's lock: one write instead of one per record.
+        file.WriteAt(from, block.data(), bytes);
+        done = last + 1;
+        first = last + 1;
+    }
 }
 
 // ---- contacts ------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "store/KalRec.h"
 #include "store/KontakteRec.h"
 #include "store/MemoIndex.h"
+#include "store/RecordFormat.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,9 +64,11 @@ public:
     bool SetTerminState(const TKalRec& rec);
     // The state of many appointments, and of their memos, written as
     // SetTerminState writes a bare state (no acknowledge date, no modifier), with
-    // one pass over memo.db for all of them. The record numbers whose record and
-    // memo were both written, in the order given; an error stops the rest.
-    std::vector<std::int32_t> SetTermineStates(const std::vector<std::int32_t>& recNos, char state);
+    // one pass over memo.db for all of them and the records written in blocks.
+    // The record numbers whose record and memo were both written, ascending; an
+    // error stops the rest. Not put on the disk at once: the reminder, which
+    // calls it, derives these states again at its next run.
+    std::vector<std::int32_t> SetTermineStates(std::vector<std::int32_t> recNos, char state);
     std::string ReadMemo(std::int32_t memoId);
     // The memos of many chains from one pass over memo.db (printing a long list
     // would otherwise scan the file once per memo).
@@ -183,11 +187,25 @@ private:
     void RewriteChain(std::int32_t memoId, char state, const std::string& memo,
                       const std::vector<std::int32_t>& recNos);
     void SetChainState(std::int32_t memoId, char state);
+    // Sets one byte (column) of the records recNos (ascending, existing) to value,
+    // reading and writing the file in blocks rather than once per record; visit
+    // sees each record's bytes as read, before the change. done counts the
+    // records written when an error (a FileError) stops the rest.
+    void SetColumnByte(DataFile& file, int recLen, int column, const std::vector<std::int32_t>& recNos, char value,
+                       const std::function<void(const char* rec)>& visit, std::size_t& done);
     // The live chunks of all these chains, in one pass over memo.db.
     void SetChainStates(std::vector<std::int32_t> memoIds, char state);
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
-    void NotifyTerminChanged(const std::vector<TKalRec>& changed);
-    void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<TKalRec>& changed);
+    // An appointment the reminder re-activated: its record as read (the state
+    // still the old one) and where it is shown.
+    struct Reactivated {
+        std::array<char, kKalRecLen> record;
+        std::int32_t recNo;
+        std::uint16_t showMonth, showYear;
+        int daysAway;
+    };
+    void NotifyTerminChanged(const std::vector<Reactivated>& changed);
+    void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed);
 
     std::string idFileName_;
     bool idFileHeld_ = false;

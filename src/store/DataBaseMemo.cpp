@@ -91,9 +91,9 @@ void TDataBase::SetChainStates(std::vector<std::int32_t> memoIds, char state) {
             live.push_back(recNo);
         }
     });
-    for (std::int32_t recNo : live) {
-        memoFile_.WriteAt(static_cast<std::int64_t>(recNo) * kMemoRecLen + memo_col::State, &state, 1);
-    }
+    std::size_t done = 0;
+    SetColumnByte(
+        memoFile_, kMemoRecLen, memo_col::State, live, state, [](const char*) {}, done);
 }
 
 std::int32_t TDataBase::StagingIdFor(std::int32_t oldMemoId, std::int32_t memoId, const std::string& memo) {

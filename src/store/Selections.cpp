@@ -11,6 +11,7 @@
 #include "store/TextMatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -97,11 +98,19 @@ KontaktSelectKind KontaktSelectKindOf(const TKontakteRec& t) {
     return kind;
 }
 
-void TDataBase::NotifyTerminChanged(const std::vector<TKalRec>& changed) {
-    if (OnTerminChanged) {
-        for (const TKalRec& rec : changed) {
-            OnTerminChanged(rec);
-        }
+void TDataBase::NotifyTerminChanged(const std::vector<Reactivated>& changed) {
+    if (!OnTerminChanged) {
+        return;
+    }
+    TKalRec rec;
+    for (const Reactivated& r : changed) {
+        ParseKalRecord(r.record.data(), rec);
+        rec.RecNo = r.recNo;
+        rec.ShowMonth = r.showMonth;
+        rec.ShowYear = r.showYear;
+        rec.DaysAway = r.daysAway;
+        rec.State = 'A';
+        OnTerminChanged(rec);
     }
 }
 
@@ -285,14 +294,8 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     // A copy: the template may be an element of the very list being refilled.
     const TKalRec t = Template;
     // Records the reminder re-activated; they are told once the list is complete.
-    std::vector<TKalRec> changed;
+    std::vector<Reactivated> changed;
     try {
-        // The reminder's re-activations reach the disk together when it is done,
-        // not one synchronised write per appointment.
-        std::optional<Bulk> once;
-        if (TerminSelectKindOf(t) == TerminSelectKind::Reminder) {
-            once.emplace(*this);
-        }
         TerminFiller list(termine_.Items(), spareTermine_);
         FillTermine(t, list, changed);
     } catch (...) {
@@ -311,13 +314,13 @@ int TDataBase::CountTermine(const TKalRec& Template) {
         ~CountOnly() { flag = false; }
     } guard(countOnly_);
     const TKalRec t = Template;
-    std::vector<TKalRec> changed; // stays empty: counting re-activates nothing
+    std::vector<Reactivated> changed; // stays empty: counting re-activates nothing
     TerminFiller counter;
     FillTermine(t, counter, changed);
     return static_cast<int>(counter.Count());
 }
 
-void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TKalRec>& changed) {
+void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Reactivated>& changed) {
     const TerminSelectKind kind = TerminSelectKindOf(t);
     const QDate today = Clock::Today();
     const int todayNumber = DayNumberOf(today);
@@ -458,9 +461,12 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
         break;
 
     case K::Reminder: {
+        // QDate works its parts out anew at every call.
+        const int todayYear = today.year();
+        const int todayMonth = today.month();
         // Acknowledged periodic appointments whose occurrence is over; their
         // state is written after the scan, all with one pass over memo.db.
-        std::vector<TKalRec> reactivate;
+        std::vector<Reactivated> reactivate;
         {
             scan([&](std::int32_t recNo, const char* r) {
                 // Only waiting and acknowledged appointments can be shown or re-activated.
@@ -476,14 +482,14 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
                     // A one-off is shown only while waiting and within its window,
                     // which is at most 999 days wide: years further away are out.
                     if (r[kal_col::State] != 'A' ||
-                        (month >= 1 && month <= 12 && year >= 1 && std::abs(year - today.year()) > 4)) {
+                        (month >= 1 && month <= 12 && year >= 1 && std::abs(year - todayYear) > 4)) {
                         return;
                     }
                 } else if (r[kal_col::State] == 'Q' && countOnly_) {
                     return; // counting re-activates nothing
                 }
-                int showMonth = month == 0 ? today.month() : month;
-                int showYear = year == 0 ? today.year() : year;
+                int showMonth = month == 0 ? todayMonth : month;
+                int showYear = year == 0 ? todayYear : year;
                 if (period != 'E') {
                     if (day > DaysInMonth(showMonth, showYear)) {
                         return;
@@ -521,12 +527,12 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
                     // The occurrence that was acknowledged is over: make the
                     // appointment remind again next time. Only the state changes
                     // on disk; acknowledge date and modifier stay as they are.
-                    TKalRec rec;
-                    ParseKalRecord(r, rec);
-                    rec.RecNo = recNo;
-                    shown(rec);
-                    rec.State = 'A';
-                    reactivate.push_back(std::move(rec));
+                    Reactivated& later = reactivate.emplace_back();
+                    std::memcpy(later.record.data(), r, kKalRecLen);
+                    later.recNo = recNo;
+                    later.showMonth = static_cast<std::uint16_t>(showMonth);
+                    later.showYear = static_cast<std::uint16_t>(showYear);
+                    later.daysAway = daysAway;
                     return; // outside its window: not shown
                 }
                 if (state == 'A' && inWindow) {
@@ -540,18 +546,22 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<TK
         if (!reactivate.empty()) {
             std::vector<std::int32_t> recNos;
             recNos.reserve(reactivate.size());
-            for (const TKalRec& rec : reactivate) {
-                recNos.push_back(rec.RecNo);
+            for (const Reactivated& r : reactivate) {
+                recNos.push_back(r.recNo);
             }
-            const std::vector<std::int32_t> done = SetTermineStates(recNos, 'A');
-            // done keeps the given order: walk both lists together.
+            // Not put on the disk at once: a re-activation lost in a crash is made
+            // again by the next reminder, which finds the occurrence still over.
+            const std::vector<std::int32_t> done = SetTermineStates(std::move(recNos), 'A');
+            // Both lists ascend (the scan's order): keep those written.
             auto next = done.begin();
-            for (TKalRec& rec : reactivate) {
-                if (next != done.end() && *next == rec.RecNo) {
-                    changed.push_back(std::move(rec));
+            std::erase_if(reactivate, [&](const Reactivated& r) {
+                if (next != done.end() && *next == r.recNo) {
                     ++next;
+                    return false;
                 }
-            }
+                return true;
+            });
+            changed = std::move(reactivate);
         }
         break;
     }
