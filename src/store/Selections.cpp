@@ -239,10 +239,14 @@ public:
     TerminFiller() = default; // counting
     ~TerminFiller() {
         if (items_ != nullptr) {
-            while (items_->size() > used_) {
+            // A few thousand cover the difference between neighbouring years; more
+            // would only hold memory after one large selection.
+            constexpr std::size_t kSpareLimit = 8192;
+            while (items_->size() > used_ && spare_->size() < kSpareLimit) {
                 spare_->push_back(std::move(items_->back()));
                 items_->pop_back();
             }
+            items_->resize(used_);
         }
     }
     TerminFiller(const TerminFiller&) = delete;
