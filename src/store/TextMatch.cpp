@@ -120,6 +120,13 @@ TextMatcher::TextMatcher(std::string_view search) : lower_(Cp1252LowerTable().da
             lead_ = &w;
         }
     }
+    for (const Word& w : words_) {
+        if (&w != lead_ && w.anchorCount != 0 &&
+            (second_ == nullptr || Rarity(static_cast<unsigned char>(w.lower[w.anchor])) >
+                                       Rarity(static_cast<unsigned char>(second_->lower[second_->anchor])))) {
+            second_ = &w;
+        }
+    }
     possible_ = true;
 }
 
@@ -130,31 +137,42 @@ bool TextMatcher::MayMatch(std::string_view text) const {
     if (lead_ == nullptr) {
         return true;
     }
+    // The second word's anchor is looked for in the same pass; without a second
+    // word the lead's bytes stand in for it.
+    const Word& other = second_ != nullptr ? *second_ : *lead_;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char a0 = lead_->anchorBytes[0];
     const unsigned char a1 = lead_->anchorBytes[1];
+    const unsigned char b0 = other.anchorBytes[0];
+    const unsigned char b1 = other.anchorBytes[1];
 #if defined(__SSE2__)
     if (text.size() >= 16) {
-        const __m128i v0 = _mm_set1_epi8(static_cast<char>(a0));
-        const __m128i v1 = _mm_set1_epi8(static_cast<char>(a1));
-        const auto hits = [&](std::size_t at) {
+        const __m128i va0 = _mm_set1_epi8(static_cast<char>(a0));
+        const __m128i va1 = _mm_set1_epi8(static_cast<char>(a1));
+        const __m128i vb0 = _mm_set1_epi8(static_cast<char>(b0));
+        const __m128i vb1 = _mm_set1_epi8(static_cast<char>(b1));
+        __m128i anyA = _mm_setzero_si128();
+        __m128i anyB = _mm_setzero_si128();
+        const auto look = [&](std::size_t at) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-            return _mm_or_si128(_mm_cmpeq_epi8(v, v0), _mm_cmpeq_epi8(v, v1));
+            anyA = _mm_or_si128(anyA, _mm_or_si128(_mm_cmpeq_epi8(v, va0), _mm_cmpeq_epi8(v, va1)));
+            anyB = _mm_or_si128(anyB, _mm_or_si128(_mm_cmpeq_epi8(v, vb0), _mm_cmpeq_epi8(v, vb1)));
         };
         // The last load may overlap the one before; a byte seen twice does no harm.
-        __m128i any = hits(text.size() - 16);
+        look(text.size() - 16);
         for (std::size_t p = 0; p + 16 < text.size(); p += 16) {
-            any = _mm_or_si128(any, hits(p));
+            look(p);
         }
-        return _mm_movemask_epi8(any) != 0;
+        return _mm_movemask_epi8(anyA) != 0 && _mm_movemask_epi8(anyB) != 0;
     }
 #endif
+    bool seenA = false;
+    bool seenB = false;
     for (std::size_t p = 0; p < text.size(); ++p) {
-        if (t[p] == a0 || t[p] == a1) {
-            return true;
-        }
+        seenA = seenA || t[p] == a0 || t[p] == a1;
+        seenB = seenB || t[p] == b0 || t[p] == b1;
     }
-    return false;
+    return seenA && seenB;
 }
 
 bool TextMatcher::Occurs(const Word& word, std::string_view text) const {

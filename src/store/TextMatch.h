@@ -24,8 +24,9 @@ public:
     bool Matches(std::string_view text) const;
     // Whether the text a directly followed by b matches, without joining them.
     bool Matches(std::string_view a, std::string_view b) const;
-    // False only when text cannot match: it lacks the rarest byte of a word. Far
-    // cheaper than Matches, so a scan asks this first.
+    // False only when text cannot match: it lacks the anchor byte of the word
+    // with the rarest one, or of the word with the next rarest (every word must
+    // occur). Far cheaper than Matches, so a scan asks this first.
     bool MayMatch(std::string_view text) const;
 
 private:
@@ -40,7 +41,8 @@ private:
     const unsigned char* lower_; // Cp1252LowerTable()
     bool possible_ = false;
     std::vector<Word> words_;
-    const Word* lead_ = nullptr; // the word with the rarest anchor byte
+    const Word* lead_ = nullptr;   // the word with the rarest anchor byte
+    const Word* second_ = nullptr; // another word with the next rarest, or null
 };
 
 // Trims Search; false when nothing is left. Without a blank in Search: whether it

@@ -110,8 +110,12 @@ TEST(TextMatch, AgreesWithTheRuleOnRandomTexts) {
     for (int i = 0; i < 20000; ++i) {
         const std::string search = randomText(7);
         const std::string text = randomText(40);
-        ASSERT_EQ(TextMatches(search, text), ReferenceMatches(search, text))
-            << "search \"" << search << "\" text \"" << text << '"';
+        const bool expected = ReferenceMatches(search, text);
+        ASSERT_EQ(TextMatches(search, text), expected) << "search \"" << search << "\" text \"" << text << '"';
+        // The scans' pre-filter never turns a match away.
+        if (expected) {
+            ASSERT_TRUE(TextMatcher(search).MayMatch(text)) << "search \"" << search << "\" text \"" << text << '"';
+        }
     }
 }
 
