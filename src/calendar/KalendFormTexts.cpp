@@ -18,7 +18,7 @@ QStaticText Prepared(const QString& text, const QFont& font) {
     return st;
 }
 
-// What the calendar did before the texts were laid out once.
+// A text none of the prepared ones covers, laid out as it comes.
 void DrawPlain(QPainter& p, int x, int y, const QString& text) {
     p.drawText(QRect(x, y, 240, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }

@@ -459,12 +459,17 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
 void TDataBase::SetColumnByte(DataFile& file, int recLen, int column, const std::vector<std::int32_t>& recNos,
                               char value, const std::function<void(const char* rec)>& visit, std::size_t& done) {
     const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
+    // Records further apart than this are written on their own: a single chain
+    // whose chunks lie far apart must not rewrite all that lies between them.
+    const std::int64_t nearBy = std::max<std::int64_t>(1, 16384 / recLen);
     std::vector<char>& block = scanBuffer_;
     done = 0;
     for (std::size_t first = 0; first < recNos.size();) {
-        // The records of one block: from recNos[first] up to perBlock records on.
+        // The records of one block: from recNos[first], each near the one before,
+        // up to perBlock records on.
         std::size_t last = first;
-        while (last + 1 < recNos.size() && recNos[last + 1] - recNos[first] < perBlock) {
+        while (last + 1 < recNos.size() && recNos[last + 1] - recNos[last] <= nearBy &&
+               recNos[last + 1] - recNos[first] < perBlock) {
             ++last;
         }
         const std::int64_t from = static_cast<std::int64_t>(recNos[first]) * recLen;
