@@ -11,11 +11,9 @@
 #include "store/TextMatch.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 
 namespace mirvalo {
 
@@ -520,7 +518,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
                 const int daysAway = FastDayNumber(day, showMonth, showYear) - todayNumber;
                 const bool inWindow = -NumberColumn<3>(r + kal_col::RemindAfter) <= daysAway &&
                                       daysAway <= NumberColumn<3>(r + kal_col::RemindBefore);
-                char state = r[kal_col::State];
+                const char state = r[kal_col::State];
                 const auto shown = [&](TKalRec& rec) -> TKalRec& {
                     rec.ShowMonth = static_cast<std::uint16_t>(showMonth);
                     rec.ShowYear = static_cast<std::uint16_t>(showYear);
