@@ -274,9 +274,16 @@ bool ArrayIs(const short* a, int value) {
     return a[0] == value && a[1] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+int Count(const short* a, int size) {
+    int n = 0;
+    while (n < size && a[n] != ICAL_RECURRENCE_ARRAY_MAX) {
+        ++n;
+    }
+    return n;
+}
+
 // Whether a rule asks for a weekday no month or year has ("the 8th Saturday of
-// March"). libical searches centuries for such a date before it gives up, so
-// these rules are not expanded.
+// March").
 bool ImpossibleWeekdayOrdinal(const icalrecurrencetype& r) {
     const bool inMonth =
         r.freq == ICAL_MONTHLY_RECURRENCE || (r.freq == ICAL_YEARLY_RECURRENCE && !ArrayEmpty(r.by_month));
@@ -287,6 +294,87 @@ bool ImpossibleWeekdayOrdinal(const icalrecurrencetype& r) {
         }
     }
     return false;
+}
+
+// Whether a rule asks for a day of the month none of its months has ("the
+// 30th of February").
+bool ImpossibleMonthDay(const icalrecurrencetype& r) {
+    if (ArrayEmpty(r.by_month_day) || ArrayEmpty(r.by_month)) {
+        return false;
+    }
+    static constexpr int kLongest[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 0; m < ICAL_BY_MONTH_SIZE && r.by_month[m] != ICAL_RECURRENCE_ARRAY_MAX; ++m) {
+        const int month = icalrecurrencetype_month_month(r.by_month[m]);
+        if (month < 1 || month > 12) {
+            return false; // a calendar other than ours: not judged here
+        }
+        for (int d = 0; d < ICAL_BY_MONTHDAY_SIZE && r.by_month_day[d] != ICAL_RECURRENCE_ARRAY_MAX; ++d) {
+            if (std::abs(r.by_month_day[d]) <= kLongest[month]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// At most how many dates one period of the rule holds: every date of the set
+// matches each of the rule's parts, so the smallest count a part allows bounds
+// it. A rule without such parts takes its one day from the start.
+int SetSizeBound(const icalrecurrencetype& r) {
+    const int months = Count(r.by_month, ICAL_BY_MONTH_SIZE);
+    const int weeks = Count(r.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    const int yearDays = Count(r.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    const int monthDays = Count(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const int weekDays = Count(r.by_day, ICAL_BY_DAY_SIZE);
+    int days = 1;
+    if (r.freq == ICAL_YEARLY_RECURRENCE || r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_WEEKLY_RECURRENCE) {
+        const int span = r.freq == ICAL_YEARLY_RECURRENCE ? 366 : r.freq == ICAL_MONTHLY_RECURRENCE ? 31 : 7;
+        const int weeksInSpan = r.freq == ICAL_YEARLY_RECURRENCE ? 53 : r.freq == ICAL_MONTHLY_RECURRENCE ? 5 : 1;
+        const bool monthsLimit = r.freq == ICAL_YEARLY_RECURRENCE && months > 0;
+        if (months > 0 || weeks > 0 || yearDays > 0 || monthDays > 0 || weekDays > 0) {
+            days = span;
+            if (monthsLimit) {
+                days = std::min(days, 31 * months);
+            }
+            if (weeks > 0) {
+                days = std::min(days, 7 * weeks);
+            }
+            if (yearDays > 0) {
+                days = std::min(days, yearDays);
+            }
+            if (monthDays > 0) {
+                days = std::min(days, monthDays * (r.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1));
+            }
+            if (weekDays > 0) {
+                days = std::min(days, weekDays * weeksInSpan);
+            }
+        }
+    }
+    const auto times = [](const short* a, int size, bool expands) { return expands ? std::max(1, Count(a, size)) : 1; };
+    const bool daily = r.freq >= ICAL_DAILY_RECURRENCE;
+    return days * times(r.by_hour, ICAL_BY_HOUR_SIZE, daily) *
+           times(r.by_minute, ICAL_BY_MINUTE_SIZE, r.freq >= ICAL_HOURLY_RECURRENCE) *
+           times(r.by_second, ICAL_BY_SECOND_SIZE, r.freq >= ICAL_MINUTELY_RECURRENCE);
+}
+
+// Whether every position the rule picks from its set lies beyond the set.
+bool ImpossibleSetPosition(const icalrecurrencetype& r) {
+    if (ArrayEmpty(r.by_set_pos)) {
+        return false;
+    }
+    const int bound = SetSizeBound(r);
+    for (int i = 0; i < ICAL_BY_SETPOS_SIZE && r.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (r.by_set_pos[i] != 0 && std::abs(r.by_set_pos[i]) <= bound) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rules no date satisfies: libical searches centuries for one before it gives
+// up, so these are not expanded.
+bool NoDateCanMatch(const icalrecurrencetype& r) {
+    return ImpossibleWeekdayOrdinal(r) || ImpossibleMonthDay(r) || ImpossibleSetPosition(r);
 }
 
 class Reader {
@@ -440,7 +528,7 @@ private:
         icalrecurrencetype r = icalrecurrencetype_from_string(rule.c_str());
         icalerrno = ICAL_NO_ERROR;
         if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_SECONDLY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE ||
-            ImpossibleWeekdayOrdinal(r)) {
+            NoDateCanMatch(r)) {
             ++result_.IgnoredRules;
             Emit(std::move(row), start, span, endIsDate, 'E');
             return;

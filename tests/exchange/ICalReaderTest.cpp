@@ -199,8 +199,13 @@ TEST(ICalReader, RecurrenceRules) {
     EXPECT_EQ(bad.Events[0].StartDate, QStringLiteral("01.01.2024"));
     // A weekday no month has ("the 8th Saturday of March") is not looked for
     // through the centuries: the event stays a one-off, the rule counted as ignored.
-    for (const char* rule : {"FREQ=YEARLY;UNTIL=20050426;BYMONTH=3;BYDAY=8SA", "FREQ=MONTHLY;COUNT=3;BYDAY=-6MO",
-                             "FREQ=YEARLY;COUNT=2;BYDAY=54FR"}) {
+    // So are a month day none of the rule's months has and positions beyond
+    // every set the rule makes.
+    for (const char* rule :
+         {"FREQ=YEARLY;UNTIL=20050426;BYMONTH=3;BYDAY=8SA", "FREQ=MONTHLY;COUNT=3;BYDAY=-6MO",
+          "FREQ=YEARLY;COUNT=2;BYDAY=54FR", "FREQ=YEARLY;COUNT=2;BYMONTH=2;BYMONTHDAY=30",
+          "FREQ=MONTHLY;COUNT=2;BYMONTH=4,6;BYMONTHDAY=-31", "FREQ=MONTHLY;COUNT=10;BYSETPOS=-2",
+          "FREQ=MONTHLY;COUNT=3;BYDAY=MO,TU;BYSETPOS=11,-11", "FREQ=DAILY;COUNT=3;BYHOUR=9,17;BYSETPOS=3"}) {
         const ICalReadResult impossible =
             ReadICalendar(Event(std::string("DTSTART;VALUE=DATE:20040410\r\nRRULE:") + rule), Berlin());
         ASSERT_EQ(impossible.Events.size(), 1u) << rule;
@@ -208,9 +213,14 @@ TEST(ICalReader, RecurrenceRules) {
         EXPECT_EQ(impossible.IgnoredRules, 1) << rule;
     }
     // The last possible ones still expand.
-    EXPECT_EQ(ReadICalendar(Event("DTSTART;VALUE=DATE:20240329\r\nRRULE:FREQ=MONTHLY;COUNT=3;BYDAY=5FR"), Berlin())
-                  .ExpandedSeries,
-              1);
+    for (const char* rule :
+         {"FREQ=MONTHLY;COUNT=3;BYDAY=5FR", "FREQ=YEARLY;COUNT=2;BYMONTH=2,4;BYMONTHDAY=29",
+          "FREQ=MONTHLY;COUNT=3;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2", "FREQ=MONTHLY;COUNT=2;BYDAY=MO,TU;BYSETPOS=10",
+          "FREQ=DAILY;COUNT=3;BYHOUR=9,17;BYMINUTE=0;BYSETPOS=2"}) {
+        EXPECT_EQ(
+            ReadICalendar(Event(std::string("DTSTART:20240329T090000\r\nRRULE:") + rule), Berlin()).ExpandedSeries, 1)
+            << rule;
+    }
 }
 
 TEST(ICalReader, BrokenInputIsSkippedAndCounted) {
