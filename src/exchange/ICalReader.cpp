@@ -283,8 +283,17 @@ int Count(const short* a, int size) {
 }
 
 // Whether a rule asks for a weekday no month or year has ("the 8th Saturday of
-// March").
+// March"), or numbers weekdays in a rule that repeats more often than monthly,
+// which iCalendar does not allow ("every hour on the last Sunday" is never met).
 bool ImpossibleWeekdayOrdinal(const icalrecurrencetype& r) {
+    if (r.freq < ICAL_MONTHLY_RECURRENCE) {
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            if (icalrecurrencetype_day_position(r.by_day[i]) != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
     const bool inMonth =
         r.freq == ICAL_MONTHLY_RECURRENCE || (r.freq == ICAL_YEARLY_RECURRENCE && !ArrayEmpty(r.by_month));
     const int limit = inMonth ? 5 : 53;
