@@ -1,5 +1,6 @@
 #include "exchange/ICalReader.h"
 
+#include "dates/Helper.h"
 #include "exchange/ICalText.h"
 #include "platform/Clock.h"
 
@@ -9,6 +10,7 @@
 #include <libical/ical.h>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 namespace mirvalo {
@@ -274,31 +276,24 @@ bool ArrayIs(const short* a, int value) {
     return a[0] == value && a[1] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-int Count(const short* a, int size) {
+// The entries of one of libical's BY arrays, up to its end mark.
+std::span<const short> Entries(const short* a, int size) {
     int n = 0;
     while (n < size && a[n] != ICAL_RECURRENCE_ARRAY_MAX) {
         ++n;
     }
-    return n;
+    return {a, static_cast<std::size_t>(n)};
 }
 
 // Whether a rule asks for a weekday no month or year has ("the 8th Saturday of
 // March"), or numbers weekdays in a rule that repeats more often than monthly,
 // which iCalendar does not allow ("every hour on the last Sunday" is never met).
 bool ImpossibleWeekdayOrdinal(const icalrecurrencetype& r) {
-    if (r.freq < ICAL_MONTHLY_RECURRENCE) {
-        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-            if (icalrecurrencetype_day_position(r.by_day[i]) != 0) {
-                return true;
-            }
-        }
-        return false;
-    }
     const bool inMonth =
         r.freq == ICAL_MONTHLY_RECURRENCE || (r.freq == ICAL_YEARLY_RECURRENCE && !ArrayEmpty(r.by_month));
-    const int limit = inMonth ? 5 : 53;
-    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-        if (std::abs(icalrecurrencetype_day_position(r.by_day[i])) > limit) {
+    const int limit = r.freq < ICAL_MONTHLY_RECURRENCE ? 0 : inMonth ? 5 : 53;
+    for (const short day : Entries(r.by_day, ICAL_BY_DAY_SIZE)) {
+        if (std::abs(icalrecurrencetype_day_position(day)) > limit) {
             return true;
         }
     }
@@ -308,19 +303,19 @@ bool ImpossibleWeekdayOrdinal(const icalrecurrencetype& r) {
 // Whether a rule asks for a day of the month none of its months has ("the
 // 30th of February").
 bool ImpossibleMonthDay(const icalrecurrencetype& r) {
-    if (ArrayEmpty(r.by_month_day) || ArrayEmpty(r.by_month)) {
+    const std::span<const short> monthDays = Entries(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const std::span<const short> months = Entries(r.by_month, ICAL_BY_MONTH_SIZE);
+    if (monthDays.empty() || months.empty()) {
         return false;
     }
-    static constexpr int kLongest[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    for (int m = 0; m < ICAL_BY_MONTH_SIZE && r.by_month[m] != ICAL_RECURRENCE_ARRAY_MAX; ++m) {
-        const int month = icalrecurrencetype_month_month(r.by_month[m]);
+    for (const short m : months) {
+        const int month = icalrecurrencetype_month_month(m);
         if (month < 1 || month > 12) {
             return false; // a calendar other than ours: not judged here
         }
-        for (int d = 0; d < ICAL_BY_MONTHDAY_SIZE && r.by_month_day[d] != ICAL_RECURRENCE_ARRAY_MAX; ++d) {
-            if (std::abs(r.by_month_day[d]) <= kLongest[month]) {
-                return false;
-            }
+        const int longest = DaysInMonth(month, 2024); // a leap year's months are the longest
+        if (std::any_of(monthDays.begin(), monthDays.end(), [&](short d) { return std::abs(d) <= longest; })) {
+            return false;
         }
     }
     return true;
@@ -330,19 +325,20 @@ bool ImpossibleMonthDay(const icalrecurrencetype& r) {
 // matches each of the rule's parts, so the smallest count a part allows bounds
 // it. A rule without such parts takes its one day from the start.
 int SetSizeBound(const icalrecurrencetype& r) {
-    const int months = Count(r.by_month, ICAL_BY_MONTH_SIZE);
-    const int weeks = Count(r.by_week_no, ICAL_BY_WEEKNO_SIZE);
-    const int yearDays = Count(r.by_year_day, ICAL_BY_YEARDAY_SIZE);
-    const int monthDays = Count(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
-    const int weekDays = Count(r.by_day, ICAL_BY_DAY_SIZE);
+    const auto count = [](const short* a, int size) { return static_cast<int>(Entries(a, size).size()); };
+    const int months = count(r.by_month, ICAL_BY_MONTH_SIZE);
+    const int weeks = count(r.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    const int yearDays = count(r.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    const int monthDays = count(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const int weekDays = count(r.by_day, ICAL_BY_DAY_SIZE);
     int days = 1;
     if (r.freq == ICAL_YEARLY_RECURRENCE || r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_WEEKLY_RECURRENCE) {
-        const int span = r.freq == ICAL_YEARLY_RECURRENCE ? 366 : r.freq == ICAL_MONTHLY_RECURRENCE ? 31 : 7;
-        const int weeksInSpan = r.freq == ICAL_YEARLY_RECURRENCE ? 53 : r.freq == ICAL_MONTHLY_RECURRENCE ? 5 : 1;
-        const bool monthsLimit = r.freq == ICAL_YEARLY_RECURRENCE && months > 0;
+        const bool yearly = r.freq == ICAL_YEARLY_RECURRENCE;
+        const int span = yearly ? 366 : r.freq == ICAL_MONTHLY_RECURRENCE ? 31 : 7;
+        const int weeksInSpan = yearly ? 53 : r.freq == ICAL_MONTHLY_RECURRENCE ? 5 : 1;
         if (months > 0 || weeks > 0 || yearDays > 0 || monthDays > 0 || weekDays > 0) {
             days = span;
-            if (monthsLimit) {
+            if (yearly && months > 0) {
                 days = std::min(days, 31 * months);
             }
             if (weeks > 0) {
@@ -352,32 +348,32 @@ int SetSizeBound(const icalrecurrencetype& r) {
                 days = std::min(days, yearDays);
             }
             if (monthDays > 0) {
-                days = std::min(days, monthDays * (r.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1));
+                days = std::min(days, monthDays * (yearly ? 12 : 1));
             }
             if (weekDays > 0) {
                 days = std::min(days, weekDays * weeksInSpan);
             }
         }
     }
-    const auto times = [](const short* a, int size, bool expands) { return expands ? std::max(1, Count(a, size)) : 1; };
-    const bool daily = r.freq >= ICAL_DAILY_RECURRENCE;
-    return days * times(r.by_hour, ICAL_BY_HOUR_SIZE, daily) *
+    // Hours, minutes and seconds multiply the set only where the rule repeats
+    // less often than they do.
+    const auto times = [&](const short* a, int size, bool expands) {
+        return expands ? std::max(1, count(a, size)) : 1;
+    };
+    return days * times(r.by_hour, ICAL_BY_HOUR_SIZE, r.freq >= ICAL_DAILY_RECURRENCE) *
            times(r.by_minute, ICAL_BY_MINUTE_SIZE, r.freq >= ICAL_HOURLY_RECURRENCE) *
            times(r.by_second, ICAL_BY_SECOND_SIZE, r.freq >= ICAL_MINUTELY_RECURRENCE);
 }
 
 // Whether every position the rule picks from its set lies beyond the set.
 bool ImpossibleSetPosition(const icalrecurrencetype& r) {
-    if (ArrayEmpty(r.by_set_pos)) {
+    const std::span<const short> positions = Entries(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    if (positions.empty()) {
         return false;
     }
     const int bound = SetSizeBound(r);
-    for (int i = 0; i < ICAL_BY_SETPOS_SIZE && r.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-        if (r.by_set_pos[i] != 0 && std::abs(r.by_set_pos[i]) <= bound) {
-            return false;
-        }
-    }
-    return true;
+    return std::none_of(positions.begin(), positions.end(),
+                        [bound](short p) { return p != 0 && std::abs(p) <= bound; });
 }
 
 // Rules no date satisfies: libical searches centuries for one before it gives
