@@ -140,7 +140,7 @@ ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPas
         for (const TKalRec& entry : selected) {
             TKalRec full;
             full.RecNo = entry.RecNo;
-            if (!db.ReadTermin(full) || full.KalId != entry.KalId || full.Secret.str() != oldCheck ||
+            if (!db.ReadTermin(full) || full.KalId != entry.KalId || full.Secret.view() != oldCheck ||
                 (full.MemoId > 0 && full.Memo.empty())) {
                 ++result.failed;
                 continue;

@@ -117,20 +117,20 @@ bool TKontEditForm::FormShow(const TKontakteRec& contact) {
     for (const std::string& c : CategoryList(db_)) {
         kategorie_->addItem(FromCp1252(c));
     }
-    kategorie_->setEditText(FromCp1252(rec_.Kategorie.str()));
-    vorname_->SetRecordText(rec_.Vorname.str());
-    name_->SetRecordText(rec_.Name.str());
-    strasse_->SetRecordText(rec_.Strasse.str());
-    plz_->SetText(rec_.Plz.str());
-    ort_->SetRecordText(rec_.Ort.str());
-    telePriv_->SetText(rec_.TelePriv.str());
-    teleBeruf_->SetText(rec_.TeleBeruf.str());
-    mobilPriv_->SetText(rec_.MobilPriv.str());
-    mobilBeruf_->SetText(rec_.MobilBeruf.str());
-    faxPriv_->SetText(rec_.FaxPriv.str());
-    faxBeruf_->SetText(rec_.FaxBeruf.str());
-    email_->SetRecordText(rec_.EMail.str());
-    site_->SetRecordText(rec_.Site.str());
+    kategorie_->setEditText(FromCp1252(rec_.Kategorie.view()));
+    vorname_->SetRecordText(rec_.Vorname.view());
+    name_->SetRecordText(rec_.Name.view());
+    strasse_->SetRecordText(rec_.Strasse.view());
+    plz_->SetText(rec_.Plz.view());
+    ort_->SetRecordText(rec_.Ort.view());
+    telePriv_->SetText(rec_.TelePriv.view());
+    teleBeruf_->SetText(rec_.TeleBeruf.view());
+    mobilPriv_->SetText(rec_.MobilPriv.view());
+    mobilBeruf_->SetText(rec_.MobilBeruf.view());
+    faxPriv_->SetText(rec_.FaxPriv.view());
+    faxBeruf_->SetText(rec_.FaxBeruf.view());
+    email_->SetRecordText(rec_.EMail.view());
+    site_->SetRecordText(rec_.Site.view());
 
     // The memo comes from the file: a row of a list carries none. A stored
     // contact that cannot be read back must not be saved with an empty memo.

@@ -240,7 +240,7 @@ void TKontListForm::BitBtnSuchenClick() {
     TKontakteRec t;
     t.Name = ToCp1252(CleanRecordText(search_->text(), TextLines::Single));
     t.Kategorie = ToCp1252(CleanRecordText(category_->currentText(), TextLines::Single));
-    if (t.Name.str().empty() && t.Kategorie.str().empty()) {
+    if (t.Name.view().empty() && t.Kategorie.view().empty()) {
         t.Name = "*";
     }
     {

@@ -498,7 +498,7 @@ TKalRec TGeneratorForm::BuildOccurrence(const SeriesDate& date) const {
     const std::string& password = main_->ActivePassword();
     if (crypt_->isChecked() && crypt_->isEnabled() && !password.empty()) {
         work.Secret = CheckValue(password);
-        work.Text = EncipherText(work.Text.str(), password);
+        work.Text = EncipherText(work.Text.view(), password);
     } else {
         work.Secret = "";
     }
@@ -605,7 +605,7 @@ void TGeneratorForm::BitBtnChangeClick() {
     work.RecNo = -1;
     work.Memo = ToCp1252(QStringLiteral("Bei generierten Terminen z.Zt. KEINE Memofunktion!!!"));
     const std::string& password = main_->ActivePassword();
-    if (!work.Secret.str().empty() && !password.empty()) {
+    if (!work.Secret.view().empty() && !password.empty()) {
         work.Memo = EncipherText(work.Memo, password);
     }
     TTerminForm dialog(this, DateValueFromParts(work.Day, work.Month, work.Year));

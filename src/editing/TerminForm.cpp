@@ -207,7 +207,7 @@ bool TTerminForm::FormShow(const TKalRec& given) {
         rec_ = stored;
         rec_.RecNo = recNo;
     }
-    if (!rec_.Secret.str().empty() && !PasswordOpens(rec_.Secret.str(), password)) {
+    if (!rec_.Secret.view().empty() && !PasswordOpens(rec_.Secret.view(), password)) {
         Fail(QStringLiteral("Der Termin ist mit einem anderen Password verschlüsselt und kann nicht bearbeitet "
                             "werden."));
         return false;
@@ -227,20 +227,20 @@ bool TTerminForm::FormShow(const TKalRec& given) {
     loading_ = true;
     datumVon_->SetText(FormatDate(rec_.Day, rec_.Month, rec_.Year));
     datumBis_->SetText(FormatDate(rec_.EndDay, rec_.EndMonth, rec_.EndYear));
-    zeitVon_->SetText(rec_.Time.str());
-    zeitBis_->SetText(rec_.EndTime.str());
+    zeitVon_->SetText(rec_.Time.view());
+    zeitBis_->SetText(rec_.EndTime.view());
     remindVor_->SetText(std::to_string(rec_.RemindBefore));
     remindNach_->SetText(std::to_string(rec_.RemindAfter));
     aktiv_->setChecked(rec_.State != 'Q' && rec_.State != 'L');
     quitt_->setChecked(rec_.State == 'Q');
     delete_->setChecked(rec_.State == 'L');
     origState_ = rec_.State;
-    if (!rec_.Secret.str().empty()) {
-        rec_.Text = DecipherText(rec_.Text.str(), password);
+    if (!rec_.Secret.view().empty()) {
+        rec_.Text = DecipherText(rec_.Text.view(), password);
         rec_.Memo = DecipherText(rec_.Memo, password);
     }
     text_->setMaxLength(80);
-    text_->SetRecordText(rec_.Text.str());
+    text_->SetRecordText(rec_.Text.view());
     memo_->SetRecordText(rec_.Memo);
     // A generated record is not stored yet: its memo belongs to the whole series.
     memo_->setReadOnly(rec_.RecNo < 0);
@@ -248,7 +248,7 @@ bool TTerminForm::FormShow(const TKalRec& given) {
     SetDefault(cancel_);
     ShowContact();
     encode_->setEnabled(!password.empty());
-    encode_->setChecked(rec_.RecNo != 0 ? !rec_.Secret.str().empty() : main.Settings().Encrypt_Default);
+    encode_->setChecked(rec_.RecNo != 0 ? !rec_.Secret.view().empty() : main.Settings().Encrypt_Default);
     CheckBoxEncodeClick();
     loading_ = false;
     if (modified_) {

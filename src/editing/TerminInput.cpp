@@ -71,7 +71,7 @@ TerminField BuildTermin(const TerminInput& in, const TerminContext& ctx, TKalRec
     rec.Memo = in.Memo;
     if (in.Encode && !ctx.Password.empty()) {
         rec.Secret = CheckValue(ctx.Password);
-        rec.Text = EncipherText(rec.Text.str(), ctx.Password);
+        rec.Text = EncipherText(rec.Text.view(), ctx.Password);
         rec.Memo = EncipherText(rec.Memo, ctx.Password);
     } else {
         rec.Secret = "";

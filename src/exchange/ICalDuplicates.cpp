@@ -21,7 +21,7 @@ std::string_view TrimRight(std::string_view s) {
 std::string Key(const TKalRec& rec, std::string_view text) {
     std::string key = std::to_string(rec.Day) + '.' + std::to_string(rec.Month) + '.' + std::to_string(rec.Year);
     key += '|';
-    key += TrimRight(rec.Time.str());
+    key += TrimRight(rec.Time.view());
     key += '|';
     key += TrimRight(text);
     return key;
@@ -37,7 +37,7 @@ std::vector<bool> FindPresent(const std::vector<TKalRec>& recs, TDataBase& db, c
     std::unordered_set<std::string> wanted;
     wanted.reserve(recs.size());
     for (const TKalRec& rec : recs) {
-        wanted.insert(Key(rec, rec.Text.str()));
+        wanted.insert(Key(rec, rec.Text.view()));
     }
     std::unordered_set<std::string> found;
     for (const TKalRec& stored : db.SelectTermine(TKalRec::Template())) {
@@ -45,10 +45,10 @@ std::vector<bool> FindPresent(const std::vector<TKalRec>& recs, TDataBase& db, c
             continue;
         }
         std::string key;
-        if (stored.Secret.str().empty()) {
-            key = Key(stored, stored.Text.str());
-        } else if (!password.empty() && PasswordOpens(stored.Secret.str(), password)) {
-            key = Key(stored, DecipherText(stored.Text.str(), password));
+        if (stored.Secret.view().empty()) {
+            key = Key(stored, stored.Text.view());
+        } else if (!password.empty() && PasswordOpens(stored.Secret.view(), password)) {
+            key = Key(stored, DecipherText(stored.Text.view(), password));
         } else {
             continue;
         }
@@ -57,7 +57,7 @@ std::vector<bool> FindPresent(const std::vector<TKalRec>& recs, TDataBase& db, c
         }
     }
     for (std::size_t i = 0; i < recs.size(); ++i) {
-        present[i] = found.count(Key(recs[i], recs[i].Text.str())) != 0;
+        present[i] = found.count(Key(recs[i], recs[i].Text.view())) != 0;
     }
     return present;
 }

@@ -47,7 +47,7 @@ std::string DateTimeValue(const QDate& d, int hour, int minute) {
 }
 
 bool ParseTime(const ShortString<5>& t, int& hour, int& minute) {
-    const std::string& s = t.str();
+    const std::string_view s = t.view();
     if (s.size() < 5 || s[2] != ':') {
         return false;
     }
@@ -186,10 +186,10 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
             rec.Memo = memos[rec.MemoId];
         }
         bool secret = false;
-        if (!rec.Secret.str().empty()) {
+        if (!rec.Secret.view().empty()) {
             secret = true;
-            if (PasswordOpens(rec.Secret.str(), password)) {
-                rec.Text = DecipherText(rec.Text.str(), password);
+            if (PasswordOpens(rec.Secret.view(), password)) {
+                rec.Text = DecipherText(rec.Text.view(), password);
                 rec.Memo = DecipherText(rec.Memo, password);
             } else {
                 rec.Text = "##### geheim! #####";
@@ -210,7 +210,7 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
         w.Add(secret ? "CLASS:PRIVATE" : "CLASS:PUBLIC");
         w.Add("TRANSP:TRANSPARENT");
         w.Add("URL:" MIRVALO_ICS_URL);
-        w.Add("SUMMARY:" + EscapeText(Cp1252ToUtf8(Trim(rec.Text.str()))));
+        w.Add("SUMMARY:" + EscapeText(Cp1252ToUtf8(Trim(rec.Text.view()))));
 
         int sh = 0;
         int sm = 0;
@@ -256,7 +256,8 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
             const auto found = contacts.find(rec.KontId);
             if (found != contacts.end()) {
                 const TKontakteRec& contact = found->second;
-                location = Trim(contact.Plz.str()) + " " + Trim(contact.Ort.str()) + ", " + Trim(contact.Strasse.str());
+                location =
+                    Trim(contact.Plz.view()) + " " + Trim(contact.Ort.view()) + ", " + Trim(contact.Strasse.view());
             }
         }
         if (!location.empty()) {

@@ -57,23 +57,58 @@ std::string ReadTextColumn(const char* p, int width);
 
 // The same readers for the hot path of the selections, which scan the whole file
 // on every calendar step: they take the common cases faster and allocate nothing.
-// A number column: all digits or all blanks are read at once, anything else as
-// ReadNumberColumn reads it.
-template <int Width> inline std::int32_t NumberColumn(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < Width; ++i) {
-        const std::uint32_t d = static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) - '0';
-        if (d >= 10) {
-            for (int j = 0; j < Width; ++j) {
-                if (p[j] != ' ') {
-                    return ReadNumberColumn(p, Width);
-                }
-            }
-            return 0;
+// The first Width bytes at p as a little-endian word, put together from loads
+// of one, two and four bytes in registers (a copy of an odd width into a word
+// in memory would make the processor wait for the stores before the load).
+template <int Width> inline std::uint64_t LoadColumnBytes(const char* p) {
+    if constexpr (Width >= 4) {
+        std::uint32_t low;
+        std::memcpy(&low, p, 4);
+        if constexpr (Width == 4) {
+            return low;
+        } else if constexpr (Width == 8) {
+            std::uint64_t all;
+            std::memcpy(&all, p, 8);
+            return all;
+        } else {
+            return low | (LoadColumnBytes<Width - 4>(p + 4) << 32);
         }
-        v = v * 10 + d;
+    } else if constexpr (Width >= 2) {
+        std::uint16_t low;
+        std::memcpy(&low, p, 2);
+        if constexpr (Width == 2) {
+            return low;
+        } else {
+            return low | (LoadColumnBytes<Width - 2>(p + 2) << 16);
+        }
+    } else {
+        return static_cast<unsigned char>(p[0]);
     }
-    return static_cast<std::int32_t>(v);
+}
+
+// A number column: all digits or all blanks are read at once (the column's
+// bytes as one word, eight digits converted in three multiplications), anything
+// else as ReadNumberColumn reads it.
+template <int Width> inline std::int32_t NumberColumn(const char* p) {
+    static_assert(Width >= 1 && Width <= 8, "a column of at most eight digits");
+    constexpr std::uint64_t kMask = Width == 8 ? ~0ULL : (1ULL << (8 * Width)) - 1;
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL & kMask;
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL & kMask;
+    const std::uint64_t x = LoadColumnBytes<Width>(p); // p[0], the leading digit, in the lowest byte
+    // Every byte 0x30 to 0x39: its high nibble is 3, and stays 3 when 6 is added.
+    if ((x & kHighNibbles) == kZeros && ((x + (0x0606060606060606ULL & kMask)) & kHighNibbles) == kZeros) {
+        // The digits moved to the last places of eight, the first places zeros.
+        std::uint64_t v = (x - kZeros) << (8 * (8 - Width));
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+            32;
+        return static_cast<std::int32_t>(v);
+    }
+    if (x == (0x2020202020202020ULL & kMask)) {
+        return 0;
+    }
+    return ReadNumberColumn(p, Width);
 }
 
 // A text column without trailing blanks and control characters. Columns are

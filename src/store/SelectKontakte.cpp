@@ -46,7 +46,7 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& templateRec) {
     case K::Search: {
         // Contacts whose fields alone hold every word are taken at once (the memo
         // can only add to the text); the others wait for one pass over memo.db.
-        const TextMatcher matcher(Template.Name.str());
+        const TextMatcher matcher(Template.Name.view());
         std::string fields;
         std::vector<char> waiting; // the waiting records' lines
         std::vector<std::int32_t> waitingRecNos;
@@ -89,7 +89,7 @@ TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& templateRec) {
     }
     case K::ByCategory:
         scan([&](std::int32_t recNo, const char* r) {
-            if (r[kont_col::State] == 'A' && TextColumnValue(r + kKategorieColumn, 40) == Template.Kategorie.str()) {
+            if (r[kont_col::State] == 'A' && TextColumnValue(r + kKategorieColumn, 40) == Template.Kategorie.view()) {
                 kontakte_.AddMoved(read(r, recNo));
             }
         });

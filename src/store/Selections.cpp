@@ -166,32 +166,89 @@ private:
 
 // Tests 1 to 4 of the kind by date, and (withRule5) test 5: a span from the year
 // before into the template's year.
-bool DateMatches(const TKalRec& t, const char* r, bool withRule5) {
-    const int D = t.Day;
-    const int M = t.Month;
-    const int Y = t.Year;
-    // Columns are read as the tests need them: most records of a year or day
-    // selection fail on the year alone.
-    const int y = NumberColumn<4>(r + kal_col::Year);
-    if (Y == 0 || y == 0 || Y == y) {
-        const int m = NumberColumn<2>(r + kal_col::Month);
-        const int d = NumberColumn<2>(r + kal_col::Day);
-        if (D == d && (M == m || M == 0 || m == 0) && (Y == y || Y == 0 || y == 0)) {
-            return true;
-        }
-        if (D == 0 && (M == m || m == 0) && (Y == y || y == 0)) {
-            return true;
-        }
-        if (D == 0 && M == 0 && (Y == y || y == 0)) {
-            return true;
-        }
-        if (D == 0 && M == m && Y == 0) {
-            return true;
+class DateRule {
+public:
+    DateRule(const TKalRec& t, bool withRule5) : t_(t), withRule5_(withRule5 && t.EndYear != 0) {
+        if (t.Year != 0 && t.Year <= 9999) {
+            char digits[4];
+            PutNumber(digits, 4, t.Year);
+            std::memcpy(&yearBytes_, digits, 4);
+            fastYear_ = true;
+            wholeYear_ = t.Day == 0 && t.Month == 0;
         }
     }
+
+    bool Matches(const char* r) const {
+        if (fastYear_) {
+            // Most records of a year or day selection fail on the year alone: a
+            // year column of four digits, not the template's year and not zero,
+            // leaves only test 5. Anything else is read as a number below.
+            std::uint32_t year;
+            std::memcpy(&year, r + kal_col::Year, 4);
+            if (year == yearBytes_ || year == kFourBlanks) {
+                // The template's year, or none: a whole year (no day, no month)
+                // takes it on the year alone.
+                if (wholeYear_) {
+                    return true;
+                }
+            } else if (IsOtherYear(year)) {
+                return withRule5_ && Rule5(r);
+            }
+        }
+        return MatchesByNumbers(r);
+    }
+
+private:
+    // The tests on the columns read as numbers: kept out of line so the year test
+    // above stays small where the scan calls it.
+    [[gnu::noinline]] bool MatchesByNumbers(const char* r) const {
+        const int D = t_.Day;
+        const int M = t_.Month;
+        const int Y = t_.Year;
+        const int y = NumberColumn<4>(r + kal_col::Year);
+        if (Y == 0 || y == 0 || Y == y) {
+            const int m = NumberColumn<2>(r + kal_col::Month);
+            const int d = NumberColumn<2>(r + kal_col::Day);
+            if (D == d && (M == m || M == 0 || m == 0) && (Y == y || Y == 0 || y == 0)) {
+                return true;
+            }
+            if (D == 0 && (M == m || m == 0) && (Y == y || y == 0)) {
+                return true;
+            }
+            if (D == 0 && M == 0 && (Y == y || y == 0)) {
+                return true;
+            }
+            if (D == 0 && M == m && Y == 0) {
+                return true;
+            }
+        }
+        return withRule5_ && Rule5(r);
+    }
+
+    // Four digits, not "0000" (which reads as no year).
+    static bool IsOtherYear(std::uint32_t bytes) {
+        constexpr std::uint32_t kZeros = 0x30303030U;
+        return (bytes & 0xF0F0F0F0U) == kZeros && ((bytes + 0x06060606U) & 0xF0F0F0F0U) == kZeros && bytes != kZeros;
+    }
     // A span that began in an earlier year and reaches into the template's year.
-    return withRule5 && t.EndYear != 0 && y != 0 && y < t.EndYear && NumberColumn<4>(r + kal_col::EndYear) >= t.EndYear;
-}
+    // Most records have no end date: a blank end year is seen first.
+    bool Rule5(const char* r) const {
+        std::uint32_t endYear;
+        std::memcpy(&endYear, r + kal_col::EndYear, 4);
+        if (endYear == kFourBlanks) {
+            return false;
+        }
+        const int y = NumberColumn<4>(r + kal_col::Year);
+        return y != 0 && y < t_.EndYear && NumberColumn<4>(r + kal_col::EndYear) >= t_.EndYear;
+    }
+    static constexpr std::uint32_t kFourBlanks = 0x20202020U;
+
+    const TKalRec& t_;
+    bool withRule5_;
+    bool fastYear_ = false;
+    bool wholeYear_ = false;
+    std::uint32_t yearBytes_ = 0;
+};
 
 bool StateAndPeriodPass(const TKalRec& t, const char* r) {
     return (t.State == '*' || r[kal_col::State] == t.State) && (t.Period == '*' || StoredPeriod(r) == t.Period);
@@ -354,19 +411,19 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
         break;
 
     case K::ByDate:
-        scan([&](std::int32_t recNo, const char* r) {
-            if (DateMatches(t, r, true) && StateAndPeriodPass(t, r)) {
+        scan([&, rule = DateRule(t, true)](std::int32_t recNo, const char* r) {
+            if (rule.Matches(r) && StateAndPeriodPass(t, r)) {
                 addProjected(r, recNo);
             }
         });
         break;
 
     case K::ByDateWithSpans:
-        scan([&](std::int32_t recNo, const char* r) {
+        scan([&, rule = DateRule(t, false)](std::int32_t recNo, const char* r) {
             if (SpanCovers(t, r)) {
                 add(r, recNo);
             }
-            if (DateMatches(t, r, false) && StateAndPeriodPass(t, r)) {
+            if (rule.Matches(r) && StateAndPeriodPass(t, r)) {
                 addProjected(r, recNo);
             }
         });
@@ -382,7 +439,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
 
     case K::TextSearch:
     case K::TextOrMemo: {
-        const TextMatcher matcher(t.Text.str());
+        const TextMatcher matcher(t.Text.view());
         const bool memos = kind == K::TextOrMemo;
         if (memos) {
             memoIndex_.Reset();
@@ -436,7 +493,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
         scan([&](std::int32_t recNo, const char* r) {
             if (NumberColumn<2>(r + kal_col::Day) == t.Day && NumberColumn<2>(r + kal_col::Month) == t.Month &&
                 NumberColumn<4>(r + kal_col::Year) == t.Year &&
-                TextColumn(r).find(t.Text.str()) != std::string_view::npos) {
+                TextColumn(r).find(t.Text.view()) != std::string_view::npos) {
                 addProjected(r, recNo);
             }
         });
@@ -590,7 +647,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
     case K::ByCheckValue: {
         char wanted[8];
         std::memset(wanted, ' ', sizeof wanted);
-        std::memcpy(wanted, t.Secret.str().data(), t.Secret.size());
+        std::memcpy(wanted, t.Secret.view().data(), t.Secret.size());
         scan([&](std::int32_t recNo, const char* r) {
             if (std::memcmp(r + kal_col::Secret, wanted, sizeof wanted) == 0) {
                 add(r, recNo);
@@ -614,7 +671,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
                     add(r, recNo);
                 }
             });
-        } else if (t.Owner.str() == userName_) {
+        } else if (t.Owner.view() == userName_) {
             const std::string web = "Web-" + userName_;
             scan([&](std::int32_t recNo, const char* r) {
                 const std::string_view owner = OwnerValue(r);

@@ -1,13 +1,22 @@
 #pragma once
 // A text field of fixed maximal width: Windows-1252 bytes, cut to the width
 // whenever a value is put in, so a record field can never outgrow its column.
+//
+// The bytes live in the field itself (the width plus a closing NUL), not on the
+// heap: a selection fills hundreds of thousands of records per calendar step,
+// and a record is then filled and copied without the allocator and without
+// chasing a pointer per field.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace mirvalo {
 
 template <std::size_t N> class ShortString {
+    static_assert(N > 0 && N < 256, "the length is kept in one byte");
+
 public:
     static constexpr std::size_t kCapacity = N;
 
@@ -29,24 +38,67 @@ public:
         return *this;
     }
 
-    void assign(std::string_view s) { s_.assign(s.substr(0, N)); }
+    void assign(std::string_view s) {
+        const std::size_t n = s.size() < N ? s.size() : N;
+        if (n != 0) {
+            std::memmove(buf_, s.data(), n);
+        }
+        Finish(n);
+    }
 
-    const std::string& str() const { return s_; }
-    operator const std::string&() const { return s_; } // NOLINT(google-explicit-constructor)
-    operator std::string_view() const { return s_; }   // NOLINT(google-explicit-constructor)
-    const char* c_str() const { return s_.c_str(); }
-    std::size_t size() const { return s_.size(); }
-    std::size_t length() const { return s_.size(); }
-    bool empty() const { return s_.empty(); }
-    char operator[](std::size_t i) const { return s_[i]; }
-    void clear() { s_.clear(); }
+    // Takes a whole column of exactly N bytes, all of them (a time "hh:mm" keeps
+    // its blanks).
+    void AssignColumn(const char* column) {
+        std::memcpy(buf_, column, N);
+        Finish(N);
+    }
+    // Takes a column of exactly N bytes without its trailing blanks and control
+    // characters. The column is copied whole (a fixed-size copy the compiler
+    // makes in a few moves); its end is found in the column itself.
+    void AssignTrimmedColumn(const char* column) {
+        std::memcpy(buf_, column, N);
+        std::size_t n = N;
+        constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+        while (n >= 8) {
+            std::uint64_t tail;
+            std::memcpy(&tail, column + n - 8, 8);
+            if (tail != kBlanks) {
+                break;
+            }
+            n -= 8;
+        }
+        while (n > 0 && static_cast<unsigned char>(column[n - 1]) <= 0x20) {
+            --n;
+        }
+        Finish(n);
+    }
 
-    friend bool operator==(const ShortString& a, const ShortString& b) { return a.s_ == b.s_; }
-    friend bool operator==(const ShortString& a, std::string_view b) { return a.s_ == b; }
-    friend bool operator==(const ShortString& a, const char* b) { return a.s_ == std::string_view(b); }
+    std::string_view view() const { return std::string_view(buf_, len_); }
+    // A copy; view() where the field outlives the use.
+    std::string str() const { return std::string(buf_, len_); }
+    operator std::string() const { return str(); }       // NOLINT(google-explicit-constructor)
+    operator std::string_view() const { return view(); } // NOLINT(google-explicit-constructor)
+    const char* c_str() const { return buf_; }
+    const char* data() const { return buf_; }
+    std::size_t size() const { return len_; }
+    std::size_t length() const { return len_; }
+    bool empty() const { return len_ == 0; }
+    char operator[](std::size_t i) const { return buf_[i]; }
+    void clear() { Finish(0); }
+
+    friend bool operator==(const ShortString& a, const ShortString& b) { return a.view() == b.view(); }
+    friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const ShortString& a, const std::string& b) { return a.view() == std::string_view(b); }
+    friend bool operator==(const ShortString& a, const char* b) { return a.view() == std::string_view(b); }
 
 private:
-    std::string s_;
+    void Finish(std::size_t n) {
+        len_ = static_cast<std::uint8_t>(n);
+        buf_[n] = '\0';
+    }
+
+    char buf_[N + 1] = {};
+    std::uint8_t len_ = 0;
 };
 
 } // namespace mirvalo

@@ -44,7 +44,7 @@ void ByDate(ItemIt b, ItemIt e) {
 
 // Byte by byte over the shorter length, then the shorter first.
 void ByStoredText(ItemIt b, ItemIt e) {
-    std::sort(b, e, [](const Item& x, const Item& y) { return x.rec->Text.str() < y.rec->Text.str(); });
+    std::sort(b, e, [](const Item& x, const Item& y) { return x.rec->Text.view() < y.rec->Text.view(); });
 }
 
 // Calls refine on every maximal run [start, i) whose elements are the same as the
@@ -99,7 +99,7 @@ int TimeOfDayMinutes(std::string_view t) {
 
 double SortDateKey(const TKalRec& rec) {
     double key = rec.Day + 31 * rec.ShowMonth + 403 * rec.ShowYear;
-    const int minutes = TimeOfDayMinutes(rec.Time.str());
+    const int minutes = TimeOfDayMinutes(rec.Time.view());
     if (minutes >= 0) {
         key += minutes / 1440.0;
     }
@@ -110,8 +110,8 @@ std::string DisplayedText(const TKalRec& rec, std::string_view password) {
     if (rec.Secret.empty()) {
         return rec.Text;
     }
-    if (PasswordOpens(rec.Secret.str(), password)) {
-        return DecipherText(rec.Text.str(), password);
+    if (PasswordOpens(rec.Secret.view(), password)) {
+        return DecipherText(rec.Text.view(), password);
     }
     return std::string(kSecretPlaceholder);
 }
@@ -138,11 +138,11 @@ void TKalRecList::SortByText(std::string_view password) {
             shown.push_back(rec.Text);
             continue;
         }
-        auto it = opens.find(rec.Secret.str());
+        auto it = opens.find(rec.Secret.view());
         if (it == opens.end()) {
-            it = opens.emplace(rec.Secret.str(), PasswordOpens(rec.Secret.str(), password)).first;
+            it = opens.emplace(rec.Secret.view(), PasswordOpens(rec.Secret.view(), password)).first;
         }
-        shown.push_back(it->second ? DecipherText(rec.Text.str(), password) : std::string(kSecretPlaceholder));
+        shown.push_back(it->second ? DecipherText(rec.Text.view(), password) : std::string(kSecretPlaceholder));
     }
     std::vector<Item> items = ItemsOf(items_);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -180,13 +180,13 @@ void TKalRecList::SortByContact() {
 
 void TKalRecList::SortBySecret() {
     SortList(
-        items_, [](const Item& x, const Item& y) { return x.rec->Secret.str() < y.rec->Secret.str(); },
+        items_, [](const Item& x, const Item& y) { return x.rec->Secret.view() < y.rec->Secret.view(); },
         [](const Item& x, const Item& y) { return x.rec->Secret == y.rec->Secret; }, false);
 }
 
 void TKalRecList::SortByOwner() {
     SortList(
-        items_, [](const Item& x, const Item& y) { return x.rec->Owner.str() < y.rec->Owner.str(); },
+        items_, [](const Item& x, const Item& y) { return x.rec->Owner.view() < y.rec->Owner.view(); },
         [](const Item& x, const Item& y) { return x.rec->Owner == y.rec->Owner; }, false);
 }
 
@@ -195,17 +195,17 @@ void TKontakteRecList::SortByName() {
     // The two parts are compared as one text without joining them.
     const auto less = [](const TKontakteRec* x, const TKontakteRec* y) {
         // Most pairs differ within the shorter name, or have equal names.
-        const std::string& xn = x->Name.str();
-        const std::string& yn = y->Name.str();
+        const std::string_view xn = x->Name.view();
+        const std::string_view yn = y->Name.view();
         const int c = std::memcmp(xn.data(), yn.data(), std::min(xn.size(), yn.size()));
         if (c != 0) {
             return c < 0;
         }
         if (xn.size() == yn.size()) {
-            return x->Vorname.str() < y->Vorname.str();
+            return x->Vorname.view() < y->Vorname.view();
         }
-        const std::string_view xs[2] = {x->Name.str(), x->Vorname.str()};
-        const std::string_view ys[2] = {y->Name.str(), y->Vorname.str()};
+        const std::string_view xs[2] = {x->Name.view(), x->Vorname.view()};
+        const std::string_view ys[2] = {y->Name.view(), y->Vorname.view()};
         std::size_t xi = 0, xo = 0, yi = 0, yo = 0;
         while (true) {
             while (xi < 2 && xo == xs[xi].size()) {
@@ -235,9 +235,9 @@ void TKontakteRecList::SortByName() {
     const auto prefixOf = [](const TKontakteRec& rec) {
         std::uint64_t key = 0;
         int taken = 0;
-        for (const std::string* part : {&rec.Name.str(), &rec.Vorname.str()}) {
-            for (std::size_t i = 0; i < part->size() && taken < 8; ++i, ++taken) {
-                key |= std::uint64_t(static_cast<unsigned char>((*part)[i])) << (56 - 8 * taken);
+        for (const std::string_view part : {rec.Name.view(), rec.Vorname.view()}) {
+            for (std::size_t i = 0; i < part.size() && taken < 8; ++i, ++taken) {
+                key |= std::uint64_t(static_cast<unsigned char>(part[i])) << (56 - 8 * taken);
             }
         }
         return key;

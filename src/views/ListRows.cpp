@@ -34,15 +34,15 @@ template <typename... Args> std::string Format(const char* pattern, Args... args
 } // namespace
 
 bool Readable(const TKalRec& rec, std::string_view password) {
-    return rec.Secret.str().empty() || PasswordOpens(rec.Secret.str(), password);
+    return rec.Secret.view().empty() || PasswordOpens(rec.Secret.view(), password);
 }
 
 std::string ShownText(const TKalRec& rec, std::string_view password) {
-    if (rec.Secret.str().empty()) {
+    if (rec.Secret.view().empty()) {
         return rec.Text.str();
     }
-    if (PasswordOpens(rec.Secret.str(), password)) {
-        return DecipherText(rec.Text.str(), password);
+    if (PasswordOpens(rec.Secret.view(), password)) {
+        return DecipherText(rec.Text.view(), password);
     }
     return std::string(kSecretPlaceholder);
 }
@@ -64,7 +64,7 @@ std::array<std::string, 9> ListRowTexts(const TKalRec& rec, std::string_view pas
     cells[4] = std::string(1, rec.Period);
     cells[5] = rec.MemoId != 0 ? "M" : " ";
     cells[6] = rec.KontId >= 1 ? "K" : " ";
-    cells[7] = rec.Secret.str().empty() ? " " : (cells[2] == kSecretPlaceholder ? "G" : "V");
+    cells[7] = rec.Secret.view().empty() ? " " : (cells[2] == kSecretPlaceholder ? "G" : "V");
     cells[8] = Trimmed(rec.Owner.str());
     return cells;
 }
@@ -212,14 +212,14 @@ bool MatchesList(const ListParams& p, const TKalRec& r) {
 
 QString PropertiesText(const TKalRec& rec) {
     QString t = QStringLiteral("Eigentümer: %1\n")
-                    .arg(rec.Owner.str().empty() ? QStringLiteral("unbekannt") : FromCp1252(rec.Owner.str()));
-    if (!rec.AckDate.str().empty()) {
+                    .arg(rec.Owner.view().empty() ? QStringLiteral("unbekannt") : FromCp1252(rec.Owner.view()));
+    if (!rec.AckDate.view().empty()) {
         const QString what = rec.State == 'Q'   ? QStringLiteral("quittiert")
                              : rec.State == 'L' ? QStringLiteral("gelöscht")
                                                 : QStringLiteral("letzte Statusänderung auf Q oder L");
-        t += QStringLiteral("%1 am %2\n").arg(what, FromCp1252(rec.AckDate.str()));
+        t += QStringLiteral("%1 am %2\n").arg(what, FromCp1252(rec.AckDate.view()));
     }
-    if (!rec.Modifier.str().empty()) {
+    if (!rec.Modifier.view().empty()) {
         t += QStringLiteral("letzte Änderung durch: %1\n").arg(FromCp1252(Trimmed(rec.Modifier.str())));
     }
     return t;

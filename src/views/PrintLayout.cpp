@@ -220,9 +220,9 @@ std::string BuildPrintText(const ListParams& params, const TKalRecList& rows, co
                 }
             }
         }
-        if (!r.Secret.str().empty()) {
-            if (PasswordOpens(r.Secret.str(), password)) {
-                r.Text = DecipherText(r.Text.str(), password);
+        if (!r.Secret.view().empty()) {
+            if (PasswordOpens(r.Secret.view(), password)) {
+                r.Text = DecipherText(r.Text.view(), password);
                 r.Memo = DecipherText(r.Memo, password);
             } else {
                 r.Text = std::string(kSecretPlaceholder);
@@ -235,17 +235,17 @@ std::string BuildPrintText(const ListParams& params, const TKalRecList& rows, co
 
         std::string t;
         std::string suffix;
-        if (r.Time.str() != "     ") {
+        if (r.Time.view() != "     ") {
             t = "von " + r.Time.str() + " ";
         }
-        if (r.EndDay != 0 || r.EndTime.str() != "     ") {
+        if (r.EndDay != 0 || r.EndTime.view() != "     ") {
             t += "bis ";
         }
         if (r.EndDay != 0) {
             t += Numeric(r.EndDay, r.EndMonth, r.EndYear) + " ";
             suffix = HolidaySuffix(r.EndDay, r.EndMonth, r.EndYear);
         }
-        if (r.EndTime.str() != "     ") {
+        if (r.EndTime.view() != "     ") {
             t += r.EndTime.str() + " ";
         }
         if (!t.empty()) {

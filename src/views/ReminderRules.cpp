@@ -220,7 +220,7 @@ SpecialDayOutcome RemindSpecialDays(TDataBase& db, const QDate& today, const Spe
         for (TKalRec rec : found) {
             // Only what the reminder made itself: a user's own "Valentinstag"
             // stays whatever its state.
-            if (rec.State != 'Q' || rec.Text.str() != day.Name || rec.MemoId != 0 || rec.Owner != kSystemUser) {
+            if (rec.State != 'Q' || rec.Text.view() != day.Name || rec.MemoId != 0 || rec.Owner != kSystemUser) {
                 continue;
             }
             rec.State = 'L';

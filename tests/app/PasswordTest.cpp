@@ -131,7 +131,7 @@ TEST_F(ReencipherTest, ChangeMovesOnlyTheOldPasswordsRecords) {
     EXPECT_EQ(r.selected, 2);
     EXPECT_EQ(r.changed, 2);
     const TKalRec ra = Read(a);
-    EXPECT_EQ(ra.Secret.str(), CheckValue("neu"));
+    EXPECT_EQ(ra.Secret.view(), CheckValue("neu"));
     EXPECT_EQ(DecipherText(ra.Text, "neu"), "Bank");
     EXPECT_EQ(DecipherText(ra.Memo, "neu"), "PIN\r\n1234");
     EXPECT_EQ(DecipherText(Read(b).Text, "neu"), longText);
@@ -146,7 +146,7 @@ TEST_F(ReencipherTest, ChangeMovesOnlyTheOldPasswordsRecords) {
     EXPECT_EQ(plainA.Secret, "");
     EXPECT_EQ(plainA.Text, "Bank");
     EXPECT_EQ(plainA.Memo, "PIN\r\n1234");
-    EXPECT_EQ(Read(b).Text.str(), longText);
+    EXPECT_EQ(Read(b).Text.view(), longText);
     EXPECT_EQ(KalLine(third), thirdBefore);
 }
 

@@ -224,7 +224,7 @@ TEST_F(PasswordFormTest, ChangingThePasswordReenciphersWhenAsked) {
     EXPECT_EQ(DecipherText(read.Text, "neu"), "Bank");
     read.RecNo = other.RecNo;
     ASSERT_TRUE(main.DataBase().ReadTermin(read));
-    EXPECT_EQ(read.Secret.str(), CheckValue("drittes"));
+    EXPECT_EQ(read.Secret.view(), CheckValue("drittes"));
 
     // Removed and answered No: the records stay enciphered with the old password.
     dialogs.Answer(mrNo);
@@ -232,7 +232,7 @@ TEST_F(PasswordFormTest, ChangingThePasswordReenciphersWhenAsked) {
     EXPECT_EQ(ReadStoredPassword(), "");
     read.RecNo = mine.RecNo;
     ASSERT_TRUE(main.DataBase().ReadTermin(read));
-    EXPECT_EQ(read.Secret.str(), CheckValue("neu"));
+    EXPECT_EQ(read.Secret.view(), CheckValue("neu"));
 
     // A first password: the hint.
     {

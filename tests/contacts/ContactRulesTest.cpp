@@ -42,13 +42,13 @@ TEST_F(ContactRulesTest, FindingByIdNeverKeepsAnEarlierContact) {
     const TKontakteRec gone = Add("Alt", "", 'L');
     TKontakteRec c;
     ASSERT_TRUE(FindActiveContact(db, active.KontId, c));
-    EXPECT_EQ(c.Name.str(), "Meier");
+    EXPECT_EQ(c.Name.view(), "Meier");
     EXPECT_GT(c.RecNo, 0);
     EXPECT_FALSE(FindActiveContact(db, 4711, c)); // no such id: not the previous contact
-    EXPECT_EQ(c.Name.str(), "");
+    EXPECT_EQ(c.Name.view(), "");
     EXPECT_EQ(c.KontId, 0);
     EXPECT_FALSE(FindActiveContact(db, gone.KontId, c));
-    EXPECT_EQ(c.Name.str(), "");
+    EXPECT_EQ(c.Name.view(), "");
     EXPECT_EQ(ContactLine(active), "Meier, Eva, Ulm");
 }
 

@@ -68,11 +68,11 @@ TEST_F(KontFormTest, EditDialogSavesOnlyChangesAndNeedsASurname) {
     dlg.BitBtnSpeichernClick();
     ASSERT_EQ(dlg.result(), mrOk);
     const TKontakteRec& c = dlg.Contact();
-    EXPECT_EQ(c.Name.str(), "M\xFCller");
-    EXPECT_EQ(c.Plz.str(), "89073");
-    EXPECT_EQ(c.TelePriv.str(), "(0731  ) 123456    ");
-    EXPECT_EQ(c.MobilPriv.str(), "(    )         "); // the mask's literals with empty places
-    EXPECT_EQ(c.Kategorie.str(), "\xC4rzte");
+    EXPECT_EQ(c.Name.view(), "M\xFCller");
+    EXPECT_EQ(c.Plz.view(), "89073");
+    EXPECT_EQ(c.TelePriv.view(), "(0731  ) 123456    ");
+    EXPECT_EQ(c.MobilPriv.view(), "(    )         "); // the mask's literals with empty places
+    EXPECT_EQ(c.Kategorie.view(), "\xC4rzte");
     EXPECT_EQ(c.Memo, "Praxis\r\nim 2. Stock");
 }
 
@@ -103,7 +103,7 @@ TEST_F(KontFormTest, EscapeAfterTypingAsksAndNeinKeepsTheDialog) {
     dialogs.Answer(mrOk);
     TKontakteRec copy = stale;
     EXPECT_EQ(other.Execute(copy), mrCancel);
-    EXPECT_EQ(copy.Name.str(), "Schulz");
+    EXPECT_EQ(copy.Name.view(), "Schulz");
 }
 
 TEST_F(KontFormTest, ListSearchesCreatesDeletesAndChecksLinks) {

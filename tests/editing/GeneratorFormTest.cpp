@@ -100,7 +100,7 @@ TEST_F(GeneratorFormTest, OpensWithTheDefaultRuleAndListsItsDates) {
     EXPECT_EQ(List()->item(10)->text(), QStringLiteral("So, 01.12.2024 (1. Advent)"));
     EXPECT_TRUE(Get<QPushButton>("BitBtnOK")->isEnabled());
     const TKalRec& first = gen->GenList()[0].Rec;
-    EXPECT_EQ(first.Text.str(), "Chor");
+    EXPECT_EQ(first.Text.view(), "Chor");
     EXPECT_EQ(first.RemindBefore, 2);
     EXPECT_EQ(first.Period, 'E');
 
@@ -220,14 +220,14 @@ TEST_F(GeneratorFormTest, StoringKeepsTimesChangedInTheDialogAndEmptiesTheList) 
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].Day, 4);
     EXPECT_EQ(stored[0].Month, 2);
-    EXPECT_EQ(stored[0].Time.str(), "10:00");
-    EXPECT_EQ(stored[0].EndTime.str(), "11:00");
-    EXPECT_EQ(stored[0].Owner.str(), "anna");
+    EXPECT_EQ(stored[0].Time.view(), "10:00");
+    EXPECT_EQ(stored[0].EndTime.view(), "11:00");
+    EXPECT_EQ(stored[0].Owner.view(), "anna");
     EXPECT_EQ(stored[1].Day, 4);
     EXPECT_EQ(stored[1].Month, 3);
-    EXPECT_EQ(stored[1].Time.str(), "08:00");
-    EXPECT_EQ(stored[1].EndTime.str(), "08:30");
-    EXPECT_TRUE(stored[1].Modifier.str().empty());
+    EXPECT_EQ(stored[1].Time.view(), "08:00");
+    EXPECT_EQ(stored[1].EndTime.view(), "08:30");
+    EXPECT_TRUE(stored[1].Modifier.view().empty());
     EXPECT_EQ(List()->count(), 0);
     for (const char* b : {"BitBtnDelete", "BitBtnChange", "BitBtnOK"}) {
         EXPECT_FALSE(Get<QPushButton>(b)->isEnabled()) << b;
@@ -247,14 +247,14 @@ TEST_F(GeneratorFormTest, EncipheredSeriesUseTheActivePassword) {
     gen->BitBtnCreateClick();
     ASSERT_EQ(gen->GenList().size(), 2u);
     const TKalRec& rec = gen->GenList()[0].Rec;
-    EXPECT_TRUE(PasswordOpens(rec.Secret.str(), "geheim"));
-    EXPECT_EQ(DecipherText(rec.Text.str(), "geheim"), "Arzt");
+    EXPECT_TRUE(PasswordOpens(rec.Secret.view(), "geheim"));
+    EXPECT_EQ(DecipherText(rec.Text.view(), "geheim"), "Arzt");
 
     // The password goes while the window is open: nothing is enciphered under an empty key.
     main->SetActivePassword("");
     gen->BitBtnCreateClick();
-    EXPECT_TRUE(gen->GenList()[0].Rec.Secret.str().empty());
-    EXPECT_EQ(gen->GenList()[0].Rec.Text.str(), "Arzt");
+    EXPECT_TRUE(gen->GenList()[0].Rec.Secret.view().empty());
+    EXPECT_EQ(gen->GenList()[0].Rec.Text.view(), "Arzt");
 }
 
 TEST_F(GeneratorFormTest, LongSeriesAreCappedAndSaySo) {

@@ -226,15 +226,15 @@ TEST(SeriesRules, StoringHandsOverEachRecordAndStopsWhereAsked) {
         [&](const TKalRec& r) { heard.push_back(r); });
     EXPECT_EQ(stored, 3);
     ASSERT_EQ(heard.size(), 3u);
-    EXPECT_EQ(heard[0].Time.str(), "10:00");
-    EXPECT_EQ(heard[1].Time.str(), "08:00"); // set in the dialog
-    EXPECT_EQ(heard[1].EndTime.str(), "     ");
-    EXPECT_EQ(heard[2].EndTime.str(), "11:00");
+    EXPECT_EQ(heard[0].Time.view(), "10:00");
+    EXPECT_EQ(heard[1].Time.view(), "08:00"); // set in the dialog
+    EXPECT_EQ(heard[1].EndTime.view(), "     ");
+    EXPECT_EQ(heard[2].EndTime.view(), "11:00");
     EXPECT_GT(heard[2].RecNo, 0);
     TKalRecList& all = db.SelectTermine(TKalRec::Template());
     ASSERT_EQ(all.Count(), 3);
-    EXPECT_EQ(all[0].Owner.str(), "anna");
-    EXPECT_TRUE(all[0].Modifier.str().empty());
+    EXPECT_EQ(all[0].Owner.view(), "anna");
+    EXPECT_TRUE(all[0].Modifier.view().empty());
     EXPECT_EQ(all[0].MemoId, 0);
 
     // The id counter runs out midway: what was stored is counted, the rest is not.

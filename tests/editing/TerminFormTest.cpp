@@ -78,10 +78,10 @@ TEST_F(TerminFormTest, NewAppointmentTakesTheDefaultsAndAnUntouchedOkStoresNothi
     const TKalRec& r = other->Rec();
     EXPECT_EQ(r.Period, 'J');
     EXPECT_EQ(r.Year, 0);
-    EXPECT_EQ(r.Time.str(), "18:30");
-    EXPECT_EQ(r.EndTime.str(), "     ");
-    EXPECT_EQ(r.Owner.str(), "anna");
-    EXPECT_EQ(r.Modifier.str(), "");
+    EXPECT_EQ(r.Time.view(), "18:30");
+    EXPECT_EQ(r.EndTime.view(), "     ");
+    EXPECT_EQ(r.Owner.view(), "anna");
+    EXPECT_EQ(r.Modifier.view(), "");
 }
 
 TEST_F(TerminFormTest, FieldsRefuseSilentlyAndAnEmptyTextIsSaidAtItsPlace) {
@@ -131,8 +131,8 @@ TEST_F(TerminFormTest, StoredAppointmentIsReadAgainAndOnlyAChangeCounts) {
     dlg->BitBtnOkClick();
     ASSERT_EQ(dlg->result(), mrOk);
     EXPECT_EQ(dlg->Rec().State, 'Q');
-    EXPECT_EQ(dlg->Rec().AckDate.str(), "15.12.2026 09:00");
-    EXPECT_EQ(dlg->Rec().Modifier.str(), "anna");
+    EXPECT_EQ(dlg->Rec().AckDate.view(), "15.12.2026 09:00");
+    EXPECT_EQ(dlg->Rec().Modifier.view(), "anna");
     EXPECT_EQ(dlg->Rec().Memo, "Zimmer 3\r\nBitte p\xFCnktlich"); // never written back empty
     EXPECT_EQ(dlg->Rec().KalId, row.KalId);
 }
@@ -183,8 +183,8 @@ TEST_F(TerminFormTest, TickingEncipheringCutsTheTextToSixty) {
     EXPECT_EQ(Text(dlg.get())->text(), QString(60, u'a'));
     dlg->BitBtnOkClick();
     ASSERT_EQ(dlg->result(), mrOk);
-    EXPECT_EQ(dlg->Rec().Secret.str(), CheckValue("geheim"));
-    EXPECT_EQ(DecipherText(dlg->Rec().Text.str(), "geheim"), std::string(60, 'a'));
+    EXPECT_EQ(dlg->Rec().Secret.view(), CheckValue("geheim"));
+    EXPECT_EQ(DecipherText(dlg->Rec().Text.view(), "geheim"), std::string(60, 'a'));
 }
 
 TEST_F(TerminFormTest, ADanglingContactIsUnlinkedAndAChosenOneLinked) {

@@ -44,7 +44,7 @@ TEST(BuildTermin, PeriodFollowsTheDatePartsGiven) {
         EXPECT_EQ(rec.Month, c.month);
         EXPECT_EQ(rec.Year, c.year);
         EXPECT_EQ(rec.ShowMonth, c.month);
-        EXPECT_EQ(rec.Text.str(), "Zahnarzt");
+        EXPECT_EQ(rec.Text.view(), "Zahnarzt");
     }
 }
 
@@ -84,7 +84,7 @@ TEST(BuildTermin, RejectsToTheFieldAndLeavesTheRecordAlone) {
         TKalRec rec;
         rec.Text = "vorher";
         EXPECT_EQ(BuildTermin(c.in, Context(), rec), c.field) << c.what;
-        EXPECT_EQ(rec.Text.str(), "vorher") << c.what;
+        EXPECT_EQ(rec.Text.view(), "vorher") << c.what;
         EXPECT_EQ(rec.Day, 0) << c.what;
     }
     TKalRec rec;
@@ -104,15 +104,15 @@ TEST(BuildTermin, EnciphersWithTheActivePassword) {
     in.Encode = true;
     TKalRec rec;
     ASSERT_EQ(BuildTermin(in, ctx, rec), TerminField::None);
-    EXPECT_EQ(rec.Secret.str(), CheckValue("geheim"));
-    EXPECT_EQ(rec.Text.str().size(), 80u);
-    EXPECT_EQ(DecipherText(rec.Text.str(), "geheim"), std::string(60, 'x'));
+    EXPECT_EQ(rec.Secret.view(), CheckValue("geheim"));
+    EXPECT_EQ(rec.Text.view().size(), 80u);
+    EXPECT_EQ(DecipherText(rec.Text.view(), "geheim"), std::string(60, 'x'));
     EXPECT_EQ(DecipherText(rec.Memo, "geheim"), "Zeile 1\r\nZeile 2");
 
     in.Encode = false;
     rec.Secret = "abc";
     ASSERT_EQ(BuildTermin(in, ctx, rec), TerminField::None);
-    EXPECT_EQ(rec.Secret.str(), "");
+    EXPECT_EQ(rec.Secret.view(), "");
     EXPECT_EQ(rec.Memo, "Zeile 1\r\nZeile 2");
 }
 
@@ -122,9 +122,9 @@ TEST(BuildTermin, AcknowledgingStampsDateAndUserAndEditingRecordsTheModifier) {
     TKalRec rec;
     rec.Owner = "anna";
     ASSERT_EQ(BuildTermin(in, Context(), rec), TerminField::None);
-    EXPECT_EQ(rec.AckDate.str(), "15.12.2026 09:00");
-    EXPECT_EQ(rec.Modifier.str(), "J\xFCrgen");
-    EXPECT_EQ(rec.Owner.str(), "anna");
+    EXPECT_EQ(rec.AckDate.view(), "15.12.2026 09:00");
+    EXPECT_EQ(rec.Modifier.view(), "J\xFCrgen");
+    EXPECT_EQ(rec.Owner.view(), "anna");
 
     // Back to active: the stamp stays; an existing record always records who changed it.
     TerminContext ctx = Context();
@@ -134,6 +134,6 @@ TEST(BuildTermin, AcknowledgingStampsDateAndUserAndEditingRecordsTheModifier) {
     ctx.Now = "16.12.2026 10:00";
     in.State = 'A';
     ASSERT_EQ(BuildTermin(in, ctx, rec), TerminField::None);
-    EXPECT_EQ(rec.AckDate.str(), "15.12.2026 09:00");
-    EXPECT_EQ(rec.Modifier.str(), "berta");
+    EXPECT_EQ(rec.AckDate.view(), "15.12.2026 09:00");
+    EXPECT_EQ(rec.Modifier.view(), "berta");
 }

@@ -61,7 +61,7 @@ TEST_F(ICalDuplicatesTest, SameDateTimeAndTextIsPresent) {
     const std::vector<bool> present = FindPresent(recs, db, "pw");
     ASSERT_EQ(present.size(), recs.size());
     for (std::size_t i = 0; i < recs.size(); ++i) {
-        EXPECT_EQ(present[i], cases[i].present) << "case " << i << ": " << recs[i].Text.str();
+        EXPECT_EQ(present[i], cases[i].present) << "case " << i << ": " << recs[i].Text.view();
     }
 
     // Without the password an enciphered appointment cannot be compared.

@@ -273,7 +273,7 @@ TEST(ICalImport, StateAndMemoRules) {
     e.Summary = QString(100, QChar(u'x'));
     r = BuildImportRecord(e, o, now);
     EXPECT_EQ(r.RemindBefore, 3);
-    EXPECT_EQ(r.Text.str().size(), 80u);
+    EXPECT_EQ(r.Text.view().size(), 80u);
 }
 
 // The corpus folder's two validators (the Python iCalendar library and libical's

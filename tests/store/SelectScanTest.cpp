@@ -67,8 +67,8 @@ TEST(SelectScan, ReadsEveryLineAsTheRecordFormatDoes) {
         ParseKalRecord(line.data(), reused);
         ExpectSame(reused, expected);
         EXPECT_EQ(expected.Day, ReadNumberColumn(line.data() + kal_col::Day, 2));
-        EXPECT_EQ(expected.Text.str(), ReadTextColumnByteWise(line.data() + kal_col::Text, 80));
-        EXPECT_EQ(expected.Owner.str(), ReadTextColumnByteWise(line.data() + kal_col::Owner, 20));
+        EXPECT_EQ(expected.Text.view(), ReadTextColumnByteWise(line.data() + kal_col::Text, 80));
+        EXPECT_EQ(expected.Owner.view(), ReadTextColumnByteWise(line.data() + kal_col::Owner, 20));
 
         TKontakteRec k1;
         TKontakteRec k2;
@@ -88,6 +88,39 @@ TEST(SelectScan, ReadsEveryLineAsTheRecordFormatDoes) {
             FAIL() << "line " << i << ": " << line;
         }
     }
+}
+
+// The number columns are read a word at a time: every width the record formats
+// use must read the borders of the digit range, blanks and junk as the
+// byte-wise reader does.
+template <int Width> void ExpectNumberColumnsAsByteWise(std::mt19937& rng) {
+    const std::string edge("09/:  \x00\xF9\xFF\xB0\x39\x3A\x2F", 13);
+    std::string column(Width, ' ');
+    for (int i = 0; i < 20000; ++i) {
+        for (char& c : column) {
+            // Mostly digits and blanks, with the bytes that sit just outside them.
+            const unsigned r = rng() % 16;
+            c = r < 10 ? static_cast<char>('0' + r) : r < 13 ? ' ' : edge[rng() % edge.size()];
+        }
+        ASSERT_EQ(NumberColumn<Width>(column.data()), ReadNumberColumn(column.data(), Width))
+            << "width " << Width << ": \"" << column << "\"";
+    }
+    for (const char* fixed : {"00000000", "99999999", "        ", "0000001 ", " 1234567", "12 45678"}) {
+        ASSERT_EQ(NumberColumn<Width>(fixed), ReadNumberColumn(fixed, Width)) << Width << " " << fixed;
+    }
+}
+
+TEST(SelectScan, NumberColumnsReadAsTheByteWiseReader) {
+    std::mt19937 rng(17);
+    ExpectNumberColumnsAsByteWise<1>(rng);
+    ExpectNumberColumnsAsByteWise<2>(rng);
+    ExpectNumberColumnsAsByteWise<3>(rng);
+    ExpectNumberColumnsAsByteWise<4>(rng);
+    ExpectNumberColumnsAsByteWise<6>(rng);
+    ExpectNumberColumnsAsByteWise<8>(rng);
+    EXPECT_EQ(NumberColumn<6>("999999"), 999999);
+    EXPECT_EQ(NumberColumn<4>("2026"), 2026);
+    EXPECT_EQ(NumberColumn<8>("12345678"), 12345678);
 }
 
 TEST(SelectScan, OneKeystreamDeciphersEveryTextAsDecipherTextDoes) {

@@ -3,6 +3,7 @@
 #include "store/Cipher.h"
 #include "store/Selections.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -186,7 +187,7 @@ TEST_F(SelectTest, TextSearchLooksIntoEncipheredTextsOnlyWithTheirPassword) {
     EXPECT_EQ(Select(t), (std::vector<int>{plain}));
 
     // The cipher text itself is not searched.
-    t.Text = db.SelectTermine(TKalRec::Template())[1].Text.str().substr(0, 6);
+    t.Text = db.SelectTermine(TKalRec::Template())[1].Text.view().substr(0, 6);
     db.SetSession("falsch", "anna");
     EXPECT_TRUE(Select(t).empty());
 }
@@ -326,6 +327,56 @@ TEST_F(SelectTest, DamagedRecordsAndEmptyFilesNeitherCrashNorStopTheScan) {
     std::filesystem::resize_file(dir.File("kalender.db"), 0);
     for (const TKalRec& t : templates) {
         EXPECT_TRUE(db.SelectTermine(t).Count() == 0);
+    }
+}
+
+// The date kinds decide most records from the raw year column: every year column
+// a damaged or hand-made file may hold must select as the tests read on the
+// numbers the record holds.
+TEST_F(SelectTest, DateKindsReadEveryYearColumnAsItsNumber) {
+    const std::vector<std::string> years = {
+        "2026", "2025", "2027", "    ", "0000", "0026", " 26 ", "026 ", "20?6", "2o26", "\xff\xff\xff\xff",
+        "9999", "2026"};
+    const std::vector<std::string> endYears = {"    ", "2026", "2027", "2025", "0000", "20?6"};
+    for (std::size_t i = 0; i < years.size() * endYears.size(); ++i) {
+        const int recNo = Add(5, 3, 2020, "t");
+        const std::int64_t at = static_cast<std::int64_t>(recNo) * kKalRecLen;
+        Patch(at + kal_col::Year, years[i % years.size()]);
+        Patch(at + kal_col::EndYear, endYears[i / years.size()]);
+        if (i % 3 == 0) {
+            Patch(at + kal_col::Month, "  "); // monthly
+        }
+    }
+    std::vector<TKalRec> records;
+    for (const TKalRec& r : db.SelectTermine(TKalRec::Template())) {
+        records.push_back(r);
+    }
+    const auto expected = [&](const TKalRec& t) {
+        std::vector<int> out;
+        for (const TKalRec& r : records) {
+            const int D = t.Day, M = t.Month, Y = t.Year, d = r.Day, m = r.Month, y = r.Year;
+            if ((D == d && (M == m || M == 0 || m == 0) && (Y == y || Y == 0 || y == 0)) ||
+                (D == 0 && (M == m || m == 0) && (Y == y || y == 0)) || (D == 0 && M == 0 && (Y == y || y == 0)) ||
+                (D == 0 && M == m && Y == 0) || (t.EndYear != 0 && y != 0 && y < t.EndYear && r.EndYear >= t.EndYear)) {
+                out.push_back(r.RecNo);
+            }
+        }
+        return out;
+    };
+    for (const auto& [d, m, y, endYear] : std::vector<std::array<int, 4>>{{0, 0, 2026, 2026},
+                                                                          {0, 0, 26, 26},
+                                                                          {0, 0, 2025, 2025},
+                                                                          {5, 3, 2026, 0},
+                                                                          {0, 3, 2026, 0},
+                                                                          {0, 0, 9999, 0}}) {
+        TKalRec t = TKalRec::Template();
+        t.Day = static_cast<std::uint16_t>(d);
+        t.Month = static_cast<std::uint16_t>(m);
+        t.Year = static_cast<std::uint16_t>(y);
+        t.EndYear = static_cast<std::uint16_t>(endYear);
+        const std::vector<int> want = expected(t);
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(Select(t), want) << d << "." << m << "." << y << " to " << endYear;
     }
 }
 

@@ -130,8 +130,8 @@ TEST_F(ListFormTest, MarkingAMonthlyAppointmentUpdatesEachOfItsRows) {
     EXPECT_EQ(range->CellText(3, 3), QStringLiteral("A"));
     const TKalRec stored = Stored(monthly.RecNo);
     EXPECT_EQ(stored.State, 'L');
-    EXPECT_EQ(stored.AckDate.str(), "15.12.2026 09:00");
-    EXPECT_EQ(stored.Modifier.str(), "anna");
+    EXPECT_EQ(stored.AckDate.view(), "15.12.2026 09:00");
+    EXPECT_EQ(stored.Modifier.view(), "anna");
 
     // With the state filter "aktiv" the rows go.
     TKalRecList again;
@@ -193,7 +193,7 @@ TEST_F(ListFormTest, CopyAcceptsOneToNineHundredNinetyNine) {
     EXPECT_EQ(list->Entries().Count(), 4);
     EXPECT_EQ(Count(list), QStringLiteral("Anzahl: 4"));
     EXPECT_EQ(Db().KalRecordCount(), 5);
-    EXPECT_EQ(Stored(4).Owner.str(), "anna");
+    EXPECT_EQ(Stored(4).Owner.view(), "anna");
     EXPECT_NE(Stored(4).KalId, r.KalId);
 
     list->SelectRows({0});
@@ -226,7 +226,7 @@ TEST_F(ListFormTest, DragAndDropBetweenDayListsAndOntoACalendar) {
     EXPECT_EQ(to->Entries().Count(), 1);
     EXPECT_EQ(Db().KalRecordCount(), 4);
     EXPECT_EQ(Stored(3).Day, 18);
-    EXPECT_EQ(Stored(3).Owner.str(), "anna");
+    EXPECT_EQ(Stored(3).Owner.view(), "anna");
 
     // Without Ctrl: a move; the source loses the row.
     ASSERT_TRUE(to->ListViewDragDrop(from, false));
@@ -234,7 +234,7 @@ TEST_F(ListFormTest, DragAndDropBetweenDayListsAndOntoACalendar) {
     EXPECT_EQ(from->Entries().Count(), 1);
     EXPECT_EQ(to->Entries().Count(), 2);
     EXPECT_EQ(Stored(r.RecNo).Day, 18);
-    EXPECT_EQ(Stored(r.RecNo).Modifier.str(), "anna");
+    EXPECT_EQ(Stored(r.RecNo).Modifier.view(), "anna");
 
     // Onto a calendar day, then refused once the record was changed elsewhere.
     TKalendForm* cal = main->OpenCalendar(12, 2026, -99, -99, 1);

@@ -82,7 +82,7 @@ protected:
         TKalRec t = TKalRec::Template();
         std::vector<TKalRec> out;
         for (const TKalRec& r : db.SelectTermine(t)) {
-            if (r.Text.str() == text) {
+            if (r.Text.view() == text) {
                 out.push_back(r);
             }
         }
@@ -194,7 +194,7 @@ TEST_F(ReminderStoreTest, StateChangeStampsOrKeepsAndRefusesAnotherRecord) {
     ASSERT_TRUE(db.ReadTermin(stored));
     EXPECT_EQ(stored.State, 'L');
     EXPECT_EQ(stored.AckDate, "10.05.2026 14:05");
-    EXPECT_EQ(stored.Modifier.str(), std::string("Jürgen-mit-einem-sehr-langen-Namen").substr(0, 20));
+    EXPECT_EQ(stored.Modifier.view(), std::string("Jürgen-mit-einem-sehr-langen-Namen").substr(0, 20));
 
     ASSERT_TRUE(ApplyReminderState(db, rec, 'A', now.addDays(1), "bert"));
     ASSERT_TRUE(db.ReadTermin(stored));
