@@ -6,10 +6,13 @@
 #include "store/KontakteRec.h"
 #include "store/MemoIndex.h"
 #include "store/RecordFormat.h"
+#include "store/ScanWorker.h"
 
+#include <QDate>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +20,7 @@
 namespace mirvalo {
 
 class TerminFiller;
+enum class TerminSelectKind;
 
 class TDataBase {
 public:
@@ -106,6 +110,10 @@ public:
     // (empty = none) and the user name. The main window hands them over at start
     // and whenever the password changes; today's date comes from the clock.
     void SetSession(std::string password, std::string userName);
+    // Appointment files of at least this many records are scanned in two halves
+    // at once, on two cores; 0 scans every file in one piece. The result is the
+    // same either way.
+    void SetParallelScanRecords(std::int64_t records) { parallelScanRecords_ = records; }
     const std::string& Password() const { return password_; }
     const std::string& UserName() const { return userName_; }
 
@@ -206,6 +214,13 @@ private:
     };
     void NotifyTerminChanged(const std::vector<Reactivated>& changed);
     void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed);
+    // The scan of records [first, end) of kalender.db for a selection of kind into
+    // list; acknowledged appointments to re-activate go to reactivate. It only
+    // reads what the selections share, so two parts of the file can be scanned
+    // at once, each with its own list and buffer.
+    void ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
+                     std::vector<Reactivated>& reactivate, std::int64_t first, std::int64_t end,
+                     std::vector<char>& buffer) const;
 
     std::string idFileName_;
     bool idFileHeld_ = false;
@@ -227,6 +242,15 @@ private:
     // scans with scanBuffer_, while it is still working through a block. Kept
     // across selections so a scroll step allocates no new buffers.
     std::vector<char> selectBuffer_;
+    // A file of parallelScanRecords_ records or more is scanned in two halves at
+    // once, the second on scanWorker_ into secondTermine_ (records kept across
+    // selections as those of the list are) with its own buffer. Below about
+    // 7 MB a scan takes a millisecond or two, and one core is enough.
+    std::int64_t parallelScanRecords_ = 32768;
+    std::unique_ptr<ScanWorker> scanWorker_;
+    std::vector<TKalRec> secondTermine_;
+    std::vector<TKalRec> secondSpare_;
+    std::vector<char> secondBuffer_;
     MemoIndex memoIndex_;
     bool countOnly_ = false;
     int bulkDepth_ = 0;

@@ -111,22 +111,9 @@ template <int Width> inline std::int32_t NumberColumn(const char* p) {
     return ReadNumberColumn(p, Width);
 }
 
-// A text column without trailing blanks and control characters. Columns are
-// mostly blank padding, so blanks are skipped eight at a time first.
+// A text column without trailing blanks and control characters.
 inline std::string_view TextColumnValue(const char* p, int width) {
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-    while (width >= 8) {
-        std::uint64_t tail;
-        std::memcpy(&tail, p + width - 8, 8);
-        if (tail != kBlanks) {
-            break;
-        }
-        width -= 8;
-    }
-    while (width > 0 && static_cast<unsigned char>(p[width - 1]) <= 0x20) {
-        --width;
-    }
-    return std::string_view(p, static_cast<std::size_t>(width));
+    return std::string_view(p, TrimmedLength(p, static_cast<std::size_t>(width)));
 }
 
 // Writes value as `width` digits with leading zeros; a value too large for the

@@ -6,20 +6,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace mirvalo {
 
 inline constexpr std::size_t kScanBlockBytes = 1 << 20;
 
-// fn(recNo, const char* record); returning false from fn stops the scan
-// (fn may also return void).
-template <typename Fn> void ScanRecords(const DataFile& file, int recLen, std::vector<char>& buffer, Fn&& fn) {
-    const std::int64_t count = file.Size() / recLen;
+// Records [first, end) of the file; fn(recNo, const char* record), and returning
+// false from fn stops the scan (fn may also return void). Records the file no
+// longer holds (it shrank meanwhile) end the scan.
+template <typename Fn>
+void ScanRecordRange(const DataFile& file, int recLen, std::int64_t first, std::int64_t end, std::vector<char>& buffer,
+                     Fn&& fn) {
     const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
     buffer.resize(static_cast<std::size_t>(perBlock * recLen));
-    for (std::int64_t first = 1; first < count; first += perBlock) {
-        const std::int64_t n = std::min(perBlock, count - first);
+    for (; first < end; first += perBlock) {
+        const std::int64_t n = std::min(perBlock, end - first);
         const std::size_t bytes = static_cast<std::size_t>(n * recLen);
         const std::size_t got = file.ReadAt(first * recLen, buffer.data(), bytes);
         const std::int64_t whole = static_cast<std::int64_t>(got) / recLen;
@@ -37,6 +41,11 @@ template <typename Fn> void ScanRecords(const DataFile& file, int recLen, std::v
             return; // the file shrank under us
         }
     }
+}
+
+// Every record from record 1 to the last whole one.
+template <typename Fn> void ScanRecords(const DataFile& file, int recLen, std::vector<char>& buffer, Fn&& fn) {
+    ScanRecordRange(file, recLen, 1, file.Size() / recLen, buffer, std::forward<Fn>(fn));
 }
 
 } // namespace mirvalo

@@ -324,6 +324,17 @@ public:
         }
     }
     std::size_t Count() const { return used_; }
+    bool Counting() const { return items_ == nullptr; }
+    // Appends what other filled, moved and in its order.
+    void TakeAll(TerminFiller& other) {
+        if (items_ == nullptr) {
+            used_ += other.used_;
+            return;
+        }
+        for (std::size_t i = 0; i < other.used_; ++i) {
+            Next() = std::move((*other.items_)[i]);
+        }
+    }
 
 private:
     TKalRec& Next() {
@@ -380,8 +391,64 @@ int TDataBase::CountTermine(const TKalRec& Template) {
 }
 
 void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Reactivated>& changed) {
+    using K = TerminSelectKind;
     const TerminSelectKind kind = TerminSelectKindOf(t);
+    // Both halves of a parallel scan see the same day.
     const QDate today = Clock::Today();
+    if (kind == K::TextOrMemo || kind == K::MemoSearch) {
+        memoIndex_.Reset();
+        memoIndex_.Load(memoFile_, selectBuffer_);
+    }
+    std::vector<Reactivated> reactivate;
+    const std::int64_t count = kalFile_.Size() / kKalRecLen;
+    // The first match for a contact ends the scan; every other kind keeps the
+    // records of both halves, the first half's first.
+    if (parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_ && kind != K::FirstForContact) {
+        const std::int64_t middle = 1 + (count - 1) / 2;
+        TerminFiller second = list.Counting() ? TerminFiller() : TerminFiller(secondTermine_, secondSpare_);
+        std::vector<Reactivated> secondReactivate;
+        auto job = [&] { ScanTermine(t, kind, today, second, secondReactivate, middle, count, secondBuffer_); };
+        if (!scanWorker_) {
+            scanWorker_ = std::make_unique<ScanWorker>();
+        }
+        scanWorker_->Start(job);
+        try {
+            ScanTermine(t, kind, today, list, reactivate, 1, middle, selectBuffer_);
+        } catch (...) {
+            scanWorker_->WaitQuietly();
+            throw;
+        }
+        scanWorker_->Wait();
+        list.TakeAll(second);
+        reactivate.insert(reactivate.end(), secondReactivate.begin(), secondReactivate.end());
+    } else {
+        ScanTermine(t, kind, today, list, reactivate, 1, count, selectBuffer_);
+    }
+    if (!reactivate.empty()) {
+        std::vector<std::int32_t> recNos;
+        recNos.reserve(reactivate.size());
+        for (const Reactivated& r : reactivate) {
+            recNos.push_back(r.recNo);
+        }
+        // Not put on the disk at once: a re-activation lost in a crash is made
+        // again by the next reminder, which finds the occurrence still over.
+        const std::vector<std::int32_t> done = SetTermineStates(std::move(recNos), 'A');
+        // Both lists ascend (the scan's order): keep those written.
+        auto next = done.begin();
+        std::erase_if(reactivate, [&](const Reactivated& r) {
+            if (next != done.end() && *next == r.recNo) {
+                ++next;
+                return false;
+            }
+            return true;
+        });
+        changed = std::move(reactivate);
+    }
+}
+
+void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
+                            std::vector<Reactivated>& reactivate, std::int64_t first, std::int64_t end,
+                            std::vector<char>& buffer) const {
     const int todayNumber = DayNumberOf(today);
 
     const auto add = [&list](const char* r, std::int32_t recNo) -> TKalRec& { return list.Parsed(r, recNo); };
@@ -394,7 +461,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
             rec.ShowYear = t.Year;
         }
     };
-    const auto scan = [this](auto&& fn) { ScanRecords(kalFile_, kKalRecLen, selectBuffer_, fn); };
+    const auto scan = [&](auto&& fn) { ScanRecordRange(kalFile_, kKalRecLen, first, end, buffer, fn); };
 
     OpensCache opens(password_);
     using K = TerminSelectKind;
@@ -441,10 +508,6 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
     case K::TextOrMemo: {
         const TextMatcher matcher(t.Text.view());
         const bool memos = kind == K::TextOrMemo;
-        if (memos) {
-            memoIndex_.Reset();
-            memoIndex_.Load(memoFile_, selectBuffer_);
-        }
         Decipherer decipher(password_);
         std::string text;
         std::string memo;
@@ -500,8 +563,6 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
         break;
 
     case K::MemoSearch: {
-        memoIndex_.Reset();
-        memoIndex_.Load(memoFile_, selectBuffer_);
         scan([&](std::int32_t recNo, const char* r) {
             const std::int32_t memoId = NumberColumn<6>(r + kal_col::MemoId);
             if (memoId > 0 && memoIndex_.Memo(memoId).find(t.Memo) != std::string_view::npos) {
@@ -523,9 +584,9 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
         // QDate works its parts out anew at every call.
         const int todayYear = today.year();
         const int todayMonth = today.month();
-        // Acknowledged periodic appointments whose occurrence is over; their
-        // state is written after the scan, all with one pass over memo.db.
-        std::vector<Reactivated> reactivate;
+        // Acknowledged periodic appointments whose occurrence is over go to
+        // reactivate; their state is written after the scan, all with one pass
+        // over memo.db.
         {
             scan([&](std::int32_t recNo, const char* r) {
                 // Only waiting and acknowledged appointments can be shown or re-activated.
@@ -601,26 +662,6 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
                     }
                 }
             });
-        }
-        if (!reactivate.empty()) {
-            std::vector<std::int32_t> recNos;
-            recNos.reserve(reactivate.size());
-            for (const Reactivated& r : reactivate) {
-                recNos.push_back(r.recNo);
-            }
-            // Not put on the disk at once: a re-activation lost in a crash is made
-            // again by the next reminder, which finds the occurrence still over.
-            const std::vector<std::int32_t> done = SetTermineStates(std::move(recNos), 'A');
-            // Both lists ascend (the scan's order): keep those written.
-            auto next = done.begin();
-            std::erase_if(reactivate, [&](const Reactivated& r) {
-                if (next != done.end() && *next == r.recNo) {
-                    ++next;
-                    return false;
-                }
-                return true;
-            });
-            changed = std::move(reactivate);
         }
         break;
     }

@@ -12,7 +12,53 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvalo {
+
+// The length of the n bytes at p without their trailing blanks and control
+// characters (bytes up to 0x20). Columns are mostly blank padding: sixteen bytes
+// are looked at in one step.
+inline std::size_t TrimmedLength(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i blank = _mm_set1_epi8(0x20);
+        // Bit i set where byte i of the sixteen at q is above 0x20.
+        const auto printable = [&blank](const char* q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, blank), blank))) & 0xFFFFU;
+        };
+        while (n >= 16) {
+            const unsigned bits = printable(p + n - 16);
+            if (bits != 0) {
+                return n - 16 + static_cast<std::size_t>(32 - __builtin_clz(bits));
+            }
+            n -= 16;
+        }
+        if (n == 0) {
+            return 0;
+        }
+        // The first bytes, looked at with the sixteen the column starts with.
+        const unsigned bits = printable(p) & ((1U << n) - 1U);
+        return bits == 0 ? 0 : static_cast<std::size_t>(32 - __builtin_clz(bits));
+    }
+#endif
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    while (n >= 8) {
+        std::uint64_t tail;
+        std::memcpy(&tail, p + n - 8, 8);
+        if (tail != kBlanks) {
+            break;
+        }
+        n -= 8;
+    }
+    while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) {
+        --n;
+    }
+    return n;
+}
 
 template <std::size_t N> class ShortString {
     static_assert(N > 0 && N < 256, "the length is kept in one byte");
@@ -57,20 +103,7 @@ public:
     // makes in a few moves); its end is found in the column itself.
     void AssignTrimmedColumn(const char* column) {
         std::memcpy(buf_, column, N);
-        std::size_t n = N;
-        constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-        while (n >= 8) {
-            std::uint64_t tail;
-            std::memcpy(&tail, column + n - 8, 8);
-            if (tail != kBlanks) {
-                break;
-            }
-            n -= 8;
-        }
-        while (n > 0 && static_cast<unsigned char>(column[n - 1]) <= 0x20) {
-            --n;
-        }
-        Finish(n);
+        Finish(TrimmedLength(column, N));
     }
 
     std::string_view view() const { return std::string_view(buf_, len_); }

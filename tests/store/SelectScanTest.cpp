@@ -123,6 +123,26 @@ TEST(SelectScan, NumberColumnsReadAsTheByteWiseReader) {
     EXPECT_EQ(NumberColumn<8>("12345678"), 12345678);
 }
 
+// Text columns are trimmed sixteen bytes at a time: every width, and ends at
+// every place of a step, must trim as the byte-wise reader does.
+TEST(SelectScan, TextColumnsTrimAsTheByteWiseReader) {
+    std::mt19937 rng(23);
+    const std::string pool("  \x01\x1F\x20\x21"
+                           "a\x7F\x80\xFC\x00",
+                           11);
+    for (int width = 0; width <= 90; ++width) {
+        for (int i = 0; i < 300; ++i) {
+            std::string column(static_cast<std::size_t>(width), ' ');
+            const int end = width == 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(width + 1));
+            for (int k = 0; k < end; ++k) {
+                column[static_cast<std::size_t>(k)] = pool[rng() % pool.size()];
+            }
+            ASSERT_EQ(TextColumnValue(column.data(), width), ReadTextColumnByteWise(column.data(), width))
+                << "width " << width;
+        }
+    }
+}
+
 TEST(SelectScan, OneKeystreamDeciphersEveryTextAsDecipherTextDoes) {
     std::mt19937 rng(5);
     Decipherer decipher("sesam");
