@@ -53,6 +53,10 @@ void MemoIndex::Load(const DataFile& memoFile, std::vector<char>& buffer) {
         slotOf_.assign(static_cast<std::size_t>(kMaxId) + 1, -1);
     }
 
+    // Whether every chain's chunks follow each other in the file (as a chain is
+    // written): then the chunks already lie as the memos are wanted.
+    bool inChainOrder = true;
+    std::int32_t lastSlot = -1;
     ScanRecords(memoFile, kMemoRecLen, buffer, [&](std::int32_t, const char* rec) {
         // A damaged MEMOID column reads as 0 and so belongs to no chain, as in ReadMemo.
         const std::int32_t id = NumberColumn<6>(rec + memo_col::MemoId);
@@ -73,6 +77,8 @@ void MemoIndex::Load(const DataFile& memoFile, std::vector<char>& buffer) {
             ended_[static_cast<std::size_t>(slot)] = 1;
             return;
         }
+        inChainOrder = inChainOrder && slot >= lastSlot;
+        lastSlot = slot;
         chunkSlot_.push_back(slot);
         chunks_.append(rec, kMemoChunkLen);
     });
@@ -90,11 +96,23 @@ void MemoIndex::Load(const DataFile& memoFile, std::vector<char>& buffer) {
         total += length_[s];
         length_[s] = 0;
     }
-    memos_.resize(total);
-    for (std::size_t c = 0; c < chunkSlot_.size(); ++c) {
-        const auto s = static_cast<std::size_t>(chunkSlot_[c]);
-        std::memcpy(memos_.data() + begin_[s] + length_[s], chunks_.data() + c * kMemoChunkLen, kMemoChunkLen);
-        length_[s] += kMemoChunkLen;
+    if (inChainOrder) {
+        // Slots are numbered in the order chains first appear, so chunks in chain
+        // order are already grouped by slot: each memo starts where begin_ says.
+        memos_.swap(chunks_);
+        // The next load collects into the buffer the memos had: as large, so that
+        // loads after the first allocate nothing.
+        chunks_.reserve(memos_.size());
+        for (std::int32_t slot : chunkSlot_) {
+            length_[static_cast<std::size_t>(slot)] += kMemoChunkLen;
+        }
+    } else {
+        memos_.resize(total);
+        for (std::size_t c = 0; c < chunkSlot_.size(); ++c) {
+            const auto s = static_cast<std::size_t>(chunkSlot_[c]);
+            std::memcpy(memos_.data() + begin_[s] + length_[s], chunks_.data() + c * kMemoChunkLen, kMemoChunkLen);
+            length_[s] += kMemoChunkLen;
+        }
     }
 
     // The same finish as ReadMemo: trailing blanks and control characters go, and

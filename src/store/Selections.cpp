@@ -516,7 +516,9 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
             std::string_view searched;
             if (plain) {
                 const std::string_view column = TextColumn(r);
-                if (!memos && !matcher.MayMatch(column)) {
+                // A record without a memo is decided by its text alone, and most
+                // texts lack a byte some word needs.
+                if (!matcher.MayMatch(column) && (!memos || NumberColumn<6>(r + kal_col::MemoId) <= 0)) {
                     return;
                 }
                 // The padding is searched too, but no word can occur in it; one

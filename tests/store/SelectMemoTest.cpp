@@ -59,6 +59,34 @@ TEST_F(SelectMemoTest, TheIndexReadsEveryChainAsReadMemoDoes) {
     EXPECT_TRUE(some.Memo(2).ends_with(" mehr"));
 }
 
+// Chains written one after the other, as the program writes them, are taken as
+// they lie; the memos must be the same as read one by one.
+TEST_F(SelectMemoTest, ChainsInFileOrderReadAsReadMemoDoes) {
+    AppendChunk("000001", 'A', std::string(80, 'a'));
+    AppendChunk("000001", 'A',
+                "b\x01\x01"
+                "c   ");
+    AppendChunk("000001", 'X', "");
+    AppendChunk("000002", 'Q', "zwei");
+    AppendChunk("000004", 'X', "");
+    AppendChunk("000003", 'A', std::string(80, ' '));
+    AppendChunk("000003", 'A', "drei");
+    for (int round = 0; round < 2; ++round) {
+        MemoIndex all;
+        if (round == 1) {
+            all.Want(3);
+            all.Want(1);
+        }
+        all.Load(db.MemoFile(), db.ScanBuffer());
+        for (std::int32_t id = 0; id <= 5; ++id) {
+            if (round == 0 || id == 1 || id == 3) {
+                EXPECT_EQ(all.Memo(id), db.ReadMemo(id)) << "id " << id << " round " << round;
+            }
+        }
+        EXPECT_EQ(all.Memo(1), std::string(80, 'a') + "b\r\nc");
+    }
+}
+
 TEST_F(SelectMemoTest, AMemoChangedByAnotherProgramBetweenTwoSelectionsIsSeen) {
     TKalRec r = Appointment("Termin", "alte Notiz");
     db.AddTermin(r);

@@ -124,7 +124,8 @@ TEST_F(SelectParallelTest, EveryKindGivesWhatOnePieceGives) {
         // Again, with the records the first run left in both lists.
         EXPECT_EQ(Rows(halves.SelectTermine(t)), Rows(whole.SelectTermine(t)));
     }
-    EXPECT_FALSE(notices[0].empty());
+    // Re-activations in both halves, told in the order of the file.
+    EXPECT_GE(notices[0].size(), 200u);
     EXPECT_EQ(notices[1], notices[0]);
     EXPECT_EQ(ReadFile(other.File("kalender.db")), ReadFile(dir.File("kalender.db")));
     EXPECT_EQ(ReadFile(other.File("memo.db")), ReadFile(dir.File("memo.db")));
