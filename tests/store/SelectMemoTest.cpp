@@ -2,7 +2,9 @@
 #include "store/MemoIndex.h"
 #include "store/RecordScan.h"
 
+#include <cstdio>
 #include <fstream>
+#include <random>
 
 namespace mirvalo::test {
 namespace {
@@ -84,6 +86,32 @@ TEST_F(SelectMemoTest, ChainsInFileOrderReadAsReadMemoDoes) {
             }
         }
         EXPECT_EQ(all.Memo(1), std::string(80, 'a') + "b\r\nc");
+    }
+}
+
+// Runs of stored line-break bytes of every length, within chunks and across
+// them, must come out of the index as ReadMemo gives them.
+TEST_F(SelectMemoTest, LineBreaksAnywhereReadAsReadMemoDoes) {
+    std::mt19937 rng(41);
+    const char pool[] = {'\x01', '\x01', '\x01', 'a', ' ', '\r'};
+    constexpr int kChains = 120;
+    for (int id = 1; id <= kChains; ++id) {
+        const int chunks = 1 + static_cast<int>(rng() % 4);
+        for (int c = 0; c < chunks; ++c) {
+            std::string chunk(kMemoChunkLen, ' ');
+            const auto used = rng() % (kMemoChunkLen + 1);
+            for (std::size_t k = 0; k < used; ++k) {
+                chunk[k] = pool[rng() % sizeof pool];
+            }
+            char column[7];
+            std::snprintf(column, sizeof column, "%06d", id);
+            AppendChunk(column, 'A', chunk);
+        }
+    }
+    MemoIndex all;
+    all.Load(db.MemoFile(), db.ScanBuffer());
+    for (std::int32_t id = 1; id <= kChains; ++id) {
+        ASSERT_EQ(all.Memo(id), db.ReadMemo(id)) << "id " << id;
     }
 }
 
