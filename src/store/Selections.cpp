@@ -589,82 +589,80 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
         // Acknowledged periodic appointments whose occurrence is over go to
         // reactivate; their state is written after the scan, all with one pass
         // over memo.db.
-        {
-            scan([&](std::int32_t recNo, const char* r) {
-                // Only waiting and acknowledged appointments can be shown or re-activated.
-                if (r[kal_col::State] != 'A' && r[kal_col::State] != 'Q') {
+        scan([&](std::int32_t recNo, const char* r) {
+            // Only waiting and acknowledged appointments can be shown or re-activated.
+            if (r[kal_col::State] != 'A' && r[kal_col::State] != 'Q') {
+                return;
+            }
+            const int day = NumberColumn<2>(r + kal_col::Day);
+            const int month = NumberColumn<2>(r + kal_col::Month);
+            const int year = NumberColumn<4>(r + kal_col::Year);
+            const char period =
+                TKalRec::DerivePeriod(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(year));
+            if (period == 'E') {
+                // A one-off is shown only while waiting and within its window,
+                // which is at most 999 days wide: years further away are out.
+                if (r[kal_col::State] != 'A' ||
+                    (month >= 1 && month <= 12 && year >= 1 && std::abs(year - todayYear) > 4)) {
                     return;
                 }
-                const int day = NumberColumn<2>(r + kal_col::Day);
-                const int month = NumberColumn<2>(r + kal_col::Month);
-                const int year = NumberColumn<4>(r + kal_col::Year);
-                const char period =
-                    TKalRec::DerivePeriod(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(year));
-                if (period == 'E') {
-                    // A one-off is shown only while waiting and within its window,
-                    // which is at most 999 days wide: years further away are out.
-                    if (r[kal_col::State] != 'A' ||
-                        (month >= 1 && month <= 12 && year >= 1 && std::abs(year - todayYear) > 4)) {
-                        return;
-                    }
-                } else if (r[kal_col::State] == 'Q' && countOnly_) {
-                    return; // counting re-activates nothing
+            } else if (r[kal_col::State] == 'Q' && countOnly_) {
+                return; // counting re-activates nothing
+            }
+            int showMonth = month == 0 ? todayMonth : month;
+            int showYear = year == 0 ? todayYear : year;
+            if (period != 'E') {
+                if (day > DaysInMonth(showMonth, showYear)) {
+                    return;
                 }
-                int showMonth = month == 0 ? todayMonth : month;
-                int showYear = year == 0 ? todayYear : year;
-                if (period != 'E') {
-                    if (day > DaysInMonth(showMonth, showYear)) {
-                        return;
+                // Take the occurrence nearest to today.
+                const int away = FastDayNumber(day, showMonth, showYear) - todayNumber;
+                if (period == 'M') {
+                    if (away < -15) {
+                        showMonth = showMonth == 12 ? 1 : showMonth + 1;
+                        showYear += showMonth == 1 ? 1 : 0;
+                    } else if (away > 15) {
+                        showMonth = showMonth == 1 ? 12 : showMonth - 1;
+                        showYear -= showMonth == 12 ? 1 : 0;
                     }
-                    // Take the occurrence nearest to today.
-                    const int away = FastDayNumber(day, showMonth, showYear) - todayNumber;
-                    if (period == 'M') {
-                        if (away < -15) {
-                            showMonth = showMonth == 12 ? 1 : showMonth + 1;
-                            showYear += showMonth == 1 ? 1 : 0;
-                        } else if (away > 15) {
-                            showMonth = showMonth == 1 ? 12 : showMonth - 1;
-                            showYear -= showMonth == 12 ? 1 : 0;
-                        }
-                    } else if (away > 182) {
-                        --showYear;
-                    } else if (away < -182) {
-                        ++showYear;
-                    }
-                    if (day > DaysInMonth(showMonth, showYear)) {
-                        return;
-                    }
+                } else if (away > 182) {
+                    --showYear;
+                } else if (away < -182) {
+                    ++showYear;
                 }
-                const int daysAway = FastDayNumber(day, showMonth, showYear) - todayNumber;
-                const bool inWindow = -NumberColumn<3>(r + kal_col::RemindAfter) <= daysAway &&
-                                      daysAway <= NumberColumn<3>(r + kal_col::RemindBefore);
-                const char state = r[kal_col::State];
-                const auto shown = [&](TKalRec& rec) -> TKalRec& {
-                    rec.ShowMonth = static_cast<std::uint16_t>(showMonth);
-                    rec.ShowYear = static_cast<std::uint16_t>(showYear);
-                    rec.DaysAway = daysAway;
-                    return rec;
-                };
-                if (state == 'Q' && period != 'E' && !inWindow && !countOnly_) {
-                    // The occurrence that was acknowledged is over: make the
-                    // appointment remind again next time. Only the state changes
-                    // on disk; acknowledge date and modifier stay as they are.
-                    Reactivated& later = reactivate.emplace_back();
-                    std::memcpy(later.record.data(), r, kKalRecLen);
-                    later.recNo = recNo;
-                    later.showMonth = static_cast<std::uint16_t>(showMonth);
-                    later.showYear = static_cast<std::uint16_t>(showYear);
-                    later.daysAway = daysAway;
-                    return; // outside its window: not shown
+                if (day > DaysInMonth(showMonth, showYear)) {
+                    return;
                 }
-                if (state == 'A' && inWindow) {
-                    const std::string_view secret = SecretValue(r);
-                    if (secret.empty() || opens.Opens(secret)) {
-                        shown(add(r, recNo));
-                    }
+            }
+            const int daysAway = FastDayNumber(day, showMonth, showYear) - todayNumber;
+            const bool inWindow = -NumberColumn<3>(r + kal_col::RemindAfter) <= daysAway &&
+                                  daysAway <= NumberColumn<3>(r + kal_col::RemindBefore);
+            const char state = r[kal_col::State];
+            const auto shown = [&](TKalRec& rec) -> TKalRec& {
+                rec.ShowMonth = static_cast<std::uint16_t>(showMonth);
+                rec.ShowYear = static_cast<std::uint16_t>(showYear);
+                rec.DaysAway = daysAway;
+                return rec;
+            };
+            if (state == 'Q' && period != 'E' && !inWindow && !countOnly_) {
+                // The occurrence that was acknowledged is over: make the
+                // appointment remind again next time. Only the state changes
+                // on disk; acknowledge date and modifier stay as they are.
+                Reactivated& later = reactivate.emplace_back();
+                std::memcpy(later.record.data(), r, kKalRecLen);
+                later.recNo = recNo;
+                later.showMonth = static_cast<std::uint16_t>(showMonth);
+                later.showYear = static_cast<std::uint16_t>(showYear);
+                later.daysAway = daysAway;
+                return; // outside its window: not shown
+            }
+            if (state == 'A' && inWindow) {
+                const std::string_view secret = SecretValue(r);
+                if (secret.empty() || opens.Opens(secret)) {
+                    shown(add(r, recNo));
                 }
-            });
-        }
+            }
+        });
         break;
     }
 
