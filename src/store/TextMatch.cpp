@@ -111,6 +111,32 @@ TextMatcher::TextMatcher(std::string_view search) : lower_(Cp1252LowerTable().da
                 w.anchorCount = 0;
             }
         }
+        if (w.anchorCount != 0) {
+            int best = -1;
+            for (std::size_t i = 0; i < w.lower.size(); ++i) {
+                const auto target = static_cast<unsigned char>(w.lower[i]);
+                if (target == static_cast<unsigned char>(w.lower[w.anchor]) || Rarity(target) <= best) {
+                    continue;
+                }
+                unsigned char bytes[2] = {0, 0};
+                int count = 0;
+                for (int c = 0; c < 256; ++c) {
+                    if (lower[static_cast<std::size_t>(c)] == target) {
+                        if (count < 2) {
+                            bytes[count] = static_cast<unsigned char>(c);
+                        }
+                        ++count;
+                    }
+                }
+                if (count == 0 || count > 2) {
+                    continue;
+                }
+                best = Rarity(target);
+                w.probe = static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(w.anchor);
+                w.probeBytes[0] = bytes[0];
+                w.probeBytes[1] = count == 1 ? bytes[0] : bytes[1];
+            }
+        }
         words_.push_back(std::move(w));
     }
     for (const Word& w : words_) {
@@ -211,9 +237,19 @@ bool TextMatcher::Occurs(const Word& word, std::string_view text) const {
 #if defined(__SSE2__)
     const __m128i v0 = _mm_set1_epi8(static_cast<char>(a0));
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(a1));
+    const std::ptrdiff_t probe = word.probe;
+    const __m128i p0 = _mm_set1_epi8(static_cast<char>(word.probeBytes[0]));
+    const __m128i p1 = _mm_set1_epi8(static_cast<char>(word.probeBytes[1]));
+    // at + probe stays within the text: a candidate position leaves room for the
+    // whole word around it.
     const auto candidates = [&](std::size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, v0), _mm_cmpeq_epi8(v, v1))));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, v0), _mm_cmpeq_epi8(v, v1));
+        if (probe != 0) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + probe));
+            hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(u, p0), _mm_cmpeq_epi8(u, p1)));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
     };
     const auto anyMatch = [&](std::size_t at, unsigned mask) {
         for (; mask != 0; mask &= mask - 1) {
@@ -228,7 +264,7 @@ bool TextMatcher::Occurs(const Word& word, std::string_view text) const {
             return true;
         }
     }
-    if (p < end && end >= 16) {
+    if (p < end && end >= 16 && static_cast<std::ptrdiff_t>(end - 16) + probe >= 0) {
         // The rest in one load that ends where the positions end, without the
         // positions already looked at.
         const std::size_t at = end - 16;
@@ -273,6 +309,30 @@ bool TextMatcher::Matches(std::string_view a, std::string_view b) const {
         seam.append(head);
         if (!Occurs(w, seam)) {
             return false;
+        }
+    }
+    return true;
+}
+
+unsigned TextMatcher::WordsIn(std::string_view text, unsigned known) const {
+    unsigned found = known;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if ((found & (1u << i)) == 0 && Occurs(words_[i], text)) {
+            found |= 1u << i;
+        }
+    }
+    return found;
+}
+
+bool TextMatcher::PlainWords() const {
+    if (!possible_) {
+        return false;
+    }
+    for (const Word& w : words_) {
+        for (const char c : w.lower) {
+            if (IsTrimmed(static_cast<unsigned char>(c))) {
+                return false;
+            }
         }
     }
     return true;

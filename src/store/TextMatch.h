@@ -29,12 +29,31 @@ public:
     // occur). Far cheaper than Matches, so a scan asks this first.
     bool MayMatch(std::string_view text) const;
 
+    // The words one at a time, for a search over two texts decided apart: bit i
+    // stands for the i-th word of the search (at most five).
+    bool Possible() const { return possible_; }
+    unsigned AllWords() const { return (1u << words_.size()) - 1u; }
+    // The words of the search that occur in text, not looking again for those
+    // in known (they count as found).
+    unsigned WordsIn(std::string_view text, unsigned known = 0) const;
+    // Whether no word holds a blank, a control character or a line break: such
+    // a word occurs in a stored memo exactly when it occurs in the memo as read
+    // (trailing blanks trimmed, line breaks restored), and cannot run on from a
+    // text that ends in one of those bytes into what follows it.
+    bool PlainWords() const;
+
 private:
     struct Word {
         std::string lower;                     // the word, lower-cased
         std::size_t anchor = 0;                // the position whose byte is looked for first
         unsigned char anchorBytes[2] = {0, 0}; // the bytes that lower-case to it
         int anchorCount = 0;                   // 0 = more than two: scan byte by byte
+        // A second position tested together with the anchor (the next rarest
+        // byte with at most two bytes lower-casing to it): most anchor bytes in
+        // a text are not followed by the rest of the word, and this turns them
+        // away sixteen at a time.
+        std::ptrdiff_t probe = 0; // from the anchor; 0 = none
+        unsigned char probeBytes[2] = {0, 0};
     };
     bool Occurs(const Word& word, std::string_view text) const;
 

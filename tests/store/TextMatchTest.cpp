@@ -109,9 +109,13 @@ TEST(TextMatch, AgreesWithTheRuleOnRandomTexts) {
     };
     for (int i = 0; i < 20000; ++i) {
         const std::string search = randomText(7);
-        const std::string text = randomText(40);
+        const std::string text = randomText(i % 2 == 0 ? 40 : 90);
         const bool expected = ReferenceMatches(search, text);
         ASSERT_EQ(TextMatches(search, text), expected) << "search \"" << search << "\" text \"" << text << '"';
+        // Word by word, as a search over a text and a memo asks.
+        const TextMatcher matcher(search);
+        ASSERT_EQ(matcher.Possible() && matcher.WordsIn(text) == matcher.AllWords(), expected)
+            << "search \"" << search << "\" text \"" << text << '"';
         // The scans' pre-filter never turns a match away.
         if (expected) {
             ASSERT_TRUE(TextMatcher(search).MayMatch(text)) << "search \"" << search << "\" text \"" << text << '"';
