@@ -121,17 +121,7 @@ void MemoIndex::Load(const DataFile& memoFile, std::vector<char>& buffer) {
         char* memo = memos_.data() + begin_[s];
         const std::size_t len = TextColumnValue(memo, static_cast<int>(length_[s])).size();
         length_[s] = len;
-        char* const end = memo + len;
-        for (char* p = memo;
-             (p = static_cast<char*>(std::memchr(p, '\x01', static_cast<std::size_t>(end - p)))) != nullptr;) {
-            if (p + 1 < end && p[1] == '\x01') {
-                p[0] = '\r';
-                p[1] = '\n';
-                p += 2;
-            } else {
-                ++p;
-            }
-        }
+        RestoreLineBreaks(memo, len);
     }
 }
 

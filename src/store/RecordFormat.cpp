@@ -267,17 +267,23 @@ std::string MemoToStored(std::string_view memo) {
     return out;
 }
 
-std::string StoredToMemo(std::string_view stored) {
-    std::string out;
-    out.reserve(stored.size());
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] == '\x01' && i + 1 < stored.size() && stored[i + 1] == '\x01') {
-            out += "\r\n";
-            ++i;
+void RestoreLineBreaks(char* memo, std::size_t length) {
+    char* const end = memo + length;
+    for (char* p = memo;
+         (p = static_cast<char*>(std::memchr(p, '\x01', static_cast<std::size_t>(end - p)))) != nullptr;) {
+        if (p + 1 < end && p[1] == '\x01') {
+            p[0] = '\r';
+            p[1] = '\n';
+            p += 2;
         } else {
-            out += stored[i];
+            ++p;
         }
     }
+}
+
+std::string StoredToMemo(std::string_view stored) {
+    std::string out(stored);
+    RestoreLineBreaks(out.data(), out.size());
     return out;
 }
 

@@ -136,5 +136,8 @@ void FormatMemoRecord(std::string_view chunk, char state, std::int32_t memoId, c
 // CR LF <-> 0x01 0x01, the line-break form memos have inside memo.db.
 std::string MemoToStored(std::string_view memo);
 std::string StoredToMemo(std::string_view stored);
+// The same in place: each stored line break (0x01 0x01, the length of CR LF)
+// becomes CR LF again.
+void RestoreLineBreaks(char* memo, std::size_t length);
 
 } // namespace mirvalo
