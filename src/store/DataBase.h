@@ -5,6 +5,7 @@
 #include "store/KalRec.h"
 #include "store/KontakteRec.h"
 #include "store/MemoIndex.h"
+#include "store/MemoWords.h"
 #include "store/RecordFormat.h"
 #include "store/ScanWorker.h"
 
@@ -213,6 +214,8 @@ private:
         int daysAway;
     };
     void NotifyTerminChanged(const std::vector<Reactivated>& changed);
+    // Which words of matcher each memo holds, memo.db read in two halves when large.
+    void LoadMemoWords(const TextMatcher& matcher);
     void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed);
     // The scan of records [first, end) of kalender.db for a selection of kind into
     // list; acknowledged appointments to re-activate go to reactivate. It only
@@ -252,6 +255,7 @@ private:
     std::vector<TKalRec> secondSpare_;
     std::vector<char> secondBuffer_;
     MemoIndex memoIndex_;
+    MemoWords memoWords_;
     bool countOnly_ = false;
     int bulkDepth_ = 0;
 };

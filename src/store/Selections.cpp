@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace mirvalo {
 
@@ -395,7 +396,18 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
     const TerminSelectKind kind = TerminSelectKindOf(t);
     // Both halves of a parallel scan see the same day.
     const QDate today = Clock::Today();
-    if (kind == K::TextOrMemo || kind == K::MemoSearch) {
+    // A search over texts and memos needs of each memo only which words it holds;
+    // other memo searches need the memos themselves.
+    std::optional<TextMatcher> memoMatcher;
+    if (kind == K::TextOrMemo) {
+        memoMatcher.emplace(t.Text.view());
+        if (!memoMatcher->PlainWords()) {
+            memoMatcher.reset();
+        }
+    }
+    if (memoMatcher) {
+        LoadMemoWords(*memoMatcher);
+    } else if (kind == K::TextOrMemo || kind == K::MemoSearch) {
         memoIndex_.Reset();
         memoIndex_.Load(memoFile_, selectBuffer_);
     }
@@ -444,6 +456,29 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
         });
         changed = std::move(reactivate);
     }
+}
+
+void TDataBase::LoadMemoWords(const TextMatcher& matcher) {
+    memoWords_.Begin(matcher);
+    const std::int64_t count = memoFile_.Size() / kMemoRecLen;
+    if (parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_) {
+        const std::int64_t middle = 1 + (count - 1) / 2;
+        auto job = [&] { memoWords_.ScanHalf(1, memoFile_, middle, count, secondBuffer_); };
+        if (!scanWorker_) {
+            scanWorker_ = std::make_unique<ScanWorker>();
+        }
+        scanWorker_->Start(job);
+        try {
+            memoWords_.ScanHalf(0, memoFile_, 1, middle, selectBuffer_);
+        } catch (...) {
+            scanWorker_->WaitQuietly();
+            throw;
+        }
+        scanWorker_->Wait();
+    } else {
+        memoWords_.ScanHalf(0, memoFile_, 1, count, selectBuffer_);
+    }
+    memoWords_.Finish(memoFile_);
 }
 
 void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
@@ -508,22 +543,34 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
     case K::TextOrMemo: {
         const TextMatcher matcher(t.Text.view());
         const bool memos = kind == K::TextOrMemo;
+        // As FillTermine decided: which words each memo holds, or the memos.
+        const bool memoWords = memos && matcher.PlainWords();
         Decipherer decipher(password_);
         std::string text;
         std::string memo;
+        std::vector<char> memoScratch;
         scan([&](std::int32_t recNo, const char* r) {
             const bool plain = SecretColumnBlank(r);
+            const std::int32_t memoId = memos ? NumberColumn<6>(r + kal_col::MemoId) : 0;
             std::string_view searched;
             if (plain) {
                 const std::string_view column = TextColumn(r);
                 // A record without a memo is decided by its text alone, and most
                 // texts lack a byte some word needs.
-                if (!matcher.MayMatch(column) && (!memos || NumberColumn<6>(r + kal_col::MemoId) <= 0)) {
+                if (memoId <= 0 && !matcher.MayMatch(column)) {
                     return;
                 }
                 // The padding is searched too, but no word can occur in it; one
                 // blank is kept so that no word runs on from the text into a memo.
                 searched = column.substr(0, std::min(column.size(), WithoutTrailingBlanks(column).size() + 1));
+                // A text that ends in a blank: each word is in the text or in the
+                // memo, and the memo's words are known.
+                if (memoWords && memoId > 0 && static_cast<unsigned char>(searched.back()) <= 0x20) {
+                    if (matcher.WordsIn(searched, memoWords_.Words(memoId)) == matcher.AllWords()) {
+                        addProjected(r, recNo);
+                    }
+                    return;
+                }
             } else {
                 if (!opens.Opens(SecretValue(r))) {
                     return;
@@ -535,19 +582,25 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
                 addProjected(r, recNo);
                 return;
             }
-            if (!memos) {
-                return;
-            }
-            const std::int32_t memoId = NumberColumn<6>(r + kal_col::MemoId);
             if (memoId <= 0) {
                 return;
             }
-            std::string_view memoText = memoIndex_.Memo(memoId);
-            if (!plain) {
-                memo = decipher.Decipher(memoText);
-                memoText = memo;
+            if (!memoWords) {
+                std::string_view memoText = memoIndex_.Memo(memoId);
+                if (!plain) {
+                    memo = decipher.Decipher(memoText);
+                    memoText = memo;
+                }
+                if (matcher.Matches(searched, memoText)) {
+                    addProjected(r, recNo);
+                }
+                return;
             }
-            if (matcher.Matches(searched, memoText)) {
+            memoWords_.Memo(memoId, memoFile_, memo, memoScratch);
+            if (!plain) {
+                memo = decipher.Decipher(memo);
+            }
+            if (matcher.Matches(searched, memo)) {
                 addProjected(r, recNo);
             }
         });

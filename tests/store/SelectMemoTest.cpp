@@ -1,6 +1,8 @@
 #include "StoreFixture.h"
 #include "store/MemoIndex.h"
+#include "store/MemoWords.h"
 #include "store/RecordScan.h"
+#include "store/TextMatch.h"
 
 #include <cstdio>
 #include <fstream>
@@ -113,6 +115,57 @@ TEST_F(SelectMemoTest, LineBreaksAnywhereReadAsReadMemoDoes) {
     for (std::int32_t id = 1; id <= kChains; ++id) {
         ASSERT_EQ(all.Memo(id), db.ReadMemo(id)) << "id " << id;
     }
+}
+
+// Which words each memo holds, worked out from the chunks as stored and with
+// memo.db read in two halves split anywhere, must be what the memo as ReadMemo
+// gives it holds; the memos read again must be those memos.
+TEST_F(SelectMemoTest, MemoWordsAreThoseOfTheMemosAsRead) {
+    AppendChunk("000001", 'A', "Unterlagen mit");
+    AppendChunk("000002", 'Q', "zweite Zeile\x01\x01Zahn");
+    AppendChunk("000001", 'A', "bringen"); // grown in another place
+    AppendChunk("000003", 'X', "");        // dead at the start
+    AppendChunk("000003", 'A', "unterlagen nach dem Ende");
+    AppendChunk("000004", 'A', std::string(76, 'x') + "UNTE"); // a word over two chunks
+    AppendChunk("000004", 'A', "RLAGEN");
+    AppendChunk("000004", 'X', "");
+    AppendChunk("000004", 'A', "Zahnarzt nach dem Ende");
+    AppendChunk("00a001", 'A', "Zahnarzt mit kaputter Nummer");
+    AppendChunk("000005", 'L', "Zahn");
+    AppendChunk("000006", 'A', "arzt");
+    AppendChunk("000005", 'L', "arzt"); // a second run after another chain
+    AppendChunk("000005", 'X', "");
+    AppendChunk("000005", 'L', "unterlagen");
+    AppendChunk("000007", 'A', "");
+    AppendChunk("000008", 'A', "Zahnarzt \x01\x01unterlagen  ");
+    AppendChunk("000008", 'A', "mitbringen");
+
+    const std::int64_t count = db.MemoFile().Size() / kMemoRecLen;
+    std::vector<char> first;
+    std::vector<char> second;
+    std::vector<char> scratch;
+    std::string memo;
+    for (const char* search : {"unterlagen", "zahnarzt unterlagen", "zahnarzt mitbringen arzt", "nichts"}) {
+        const TextMatcher matcher(search);
+        ASSERT_TRUE(matcher.PlainWords());
+        for (std::int64_t split = 1; split <= count; ++split) {
+            MemoWords words;
+            words.Begin(matcher);
+            words.ScanHalf(0, db.MemoFile(), 1, split, first);
+            words.ScanHalf(1, db.MemoFile(), split, count, second);
+            words.Finish(db.MemoFile());
+            for (std::int32_t id = -1; id <= 9; ++id) {
+                const std::string read = db.ReadMemo(id);
+                ASSERT_EQ(words.Words(id), matcher.WordsIn(read)) << search << ", id " << id << ", split " << split;
+                words.Memo(id, db.MemoFile(), memo, scratch);
+                ASSERT_EQ(memo, read) << "id " << id << ", split " << split;
+            }
+        }
+    }
+    // Without a blank or control character in a word the stored form decides.
+    EXPECT_FALSE(TextMatcher("zeile\x01\x01zahn").PlainWords());
+    EXPECT_FALSE(TextMatcher("zeile\tzahn").PlainWords());
+    EXPECT_FALSE(TextMatcher("   ").PlainWords());
 }
 
 TEST_F(SelectMemoTest, AMemoChangedByAnotherProgramBetweenTwoSelectionsIsSeen) {

@@ -230,6 +230,33 @@ TEST_F(SelectTest, MemoKinds) {
     EXPECT_EQ(Select(t), (std::vector<int>{3}));
 }
 
+// Each word of a search over texts and memos may be in the one or in the other;
+// only a text that fills its column runs straight on into its memo. The same
+// with both files read in halves.
+TEST_F(SelectTest, TextOrMemoFindsEachWordInTheTextOrInTheMemo) {
+    const std::string full(74, 'x');
+    const int split = Add(1, 1, 2026, "Zahnarzt", [](TKalRec& r) { r.Memo = "Unterlagen\r\nmitbringen"; });
+    const int runsOn = Add(2, 1, 2026, full + "-Unter", [](TKalRec& r) { r.Memo = "lagen mitbringen"; });
+    const int apart = Add(3, 1, 2026, "Unter", [](TKalRec& r) { r.Memo = "lagen mitbringen"; });
+    const int secret = Add(4, 1, 2026, "", [](TKalRec& r) { Enciphered("UNTER", "sesam", "LAGEN mitbringen")(r); });
+    const int inText = Add(5, 1, 2026, "Unterlagen mitbringen");
+    Add(6, 1, 2026, "Unterlagen", [](TKalRec& r) { r.Memo = std::string(300, 'm') + " bringen"; });
+    const int longMemo =
+        Add(7, 1, 2026, "x", [](TKalRec& r) { r.Memo = std::string(300, 'm') + "\r\nunterlagen mitbringen"; });
+    db.SetSession("sesam", "anna");
+    TKalRec t = TKalRec::Template();
+    t.Memo = "# #";
+    for (const std::int64_t halves : {0, 1}) {
+        db.SetParallelScanRecords(halves);
+        t.Text = "unterlagen mitbringen";
+        EXPECT_EQ(Select(t), (std::vector<int>{split, runsOn, secret, inText, longMemo})) << halves;
+        t.Text = "zahnarzt mitbringen";
+        EXPECT_EQ(Select(t), (std::vector<int>{split})) << halves;
+        t.Text = "MITBRINGEN";
+        EXPECT_EQ(Select(t), (std::vector<int>{split, runsOn, apart, secret, inText, longMemo})) << halves;
+    }
+}
+
 TEST_F(SelectTest, OverdueOneOffAppointments) {
     // Today is 10 May 2026.
     const int late = Add(10, 4, 2026, "vor 30 Tagen", [](TKalRec& r) { r.RemindAfter = 29; });

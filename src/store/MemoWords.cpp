@@ -1,0 +1,187 @@
+#include "store/MemoWords.h"
+
+#include "store/RecordFormat.h"
+#include "store/RecordScan.h"
+#include "store/SelectScan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace mirvalo {
+
+namespace {
+
+constexpr std::size_t kIds = static_cast<std::size_t>(kMaxId) + 1;
+constexpr std::size_t kIdWords = (kIds + 63) / 64;
+
+bool TestBit(const std::vector<std::uint64_t>& bits, std::int32_t id) {
+    return (bits[static_cast<std::size_t>(id) >> 6] >> (id & 63) & 1u) != 0;
+}
+
+void SetBit(std::vector<std::uint64_t>& bits, std::int32_t id) {
+    bits[static_cast<std::size_t>(id) >> 6] |= std::uint64_t{1} << (id & 63);
+}
+
+} // namespace
+
+void MemoWords::Begin(const TextMatcher& matcher) {
+    matcher_ = &matcher;
+    if (words_.empty()) {
+        words_.assign(kIds, 0);
+        chainOf_.assign(kIds, -1);
+    } else {
+        std::fill(words_.begin(), words_.end(), std::uint8_t{0});
+    }
+    for (Half& h : halves_) {
+        h.runs.clear();
+        h.repeat.clear();
+        h.seen.assign(kIdWords, 0);
+    }
+    joined_.clear();
+    joinedText_.clear();
+}
+
+void MemoWords::ScanHalf(int half, const DataFile& memoFile, std::int64_t first, std::int64_t end,
+                         std::vector<char>& buffer) {
+    Half& h = halves_[half];
+    const TextMatcher& matcher = *matcher_;
+    Run run{};
+    bool open = false;
+    // Both halves may write the entry of a chain that crosses their border;
+    // Finish writes it again once both are done.
+    const auto close = [&] {
+        if (!open) {
+            return;
+        }
+        open = false;
+        run.words = static_cast<std::uint8_t>(matcher.WordsIn(h.text));
+        h.text.clear();
+        if (TestBit(h.seen, run.id)) {
+            h.repeat.push_back(run.id);
+        } else {
+            SetBit(h.seen, run.id);
+        }
+        const auto at = static_cast<std::size_t>(run.id);
+        std::atomic_ref<std::uint8_t>(words_[at]).store(run.words, std::memory_order_relaxed);
+        std::atomic_ref<std::int32_t>(chainOf_[at])
+            .store(static_cast<std::int32_t>(2 * h.runs.size()) + half, std::memory_order_relaxed);
+        h.runs.push_back(run);
+    };
+    ScanRecordRange(memoFile, kMemoRecLen, first, end, buffer, [&](std::int32_t recNo, const char* rec) {
+        const std::int32_t id = NumberColumn<6>(rec + memo_col::MemoId);
+        if (id <= 0) {
+            close();
+            return;
+        }
+        if (!open || id != run.id) {
+            close();
+            run = Run{id, recNo, 0, 0, 0};
+            open = true;
+        }
+        if (run.ended != 0) {
+            return;
+        }
+        if (rec[memo_col::State] == 'X') {
+            run.ended = 1;
+            return;
+        }
+        ++run.live;
+        h.text.append(rec, kMemoChunkLen);
+    });
+    close();
+}
+
+bool MemoWords::ReadRun(const Run& run, const DataFile& memoFile, std::string& out, std::vector<char>& scratch) {
+    const auto bytes = static_cast<std::size_t>(run.live) * kMemoRecLen;
+    scratch.resize(std::max(scratch.size(), bytes));
+    const std::size_t got =
+        memoFile.ReadAt(static_cast<std::int64_t>(run.firstRec) * kMemoRecLen, scratch.data(), bytes);
+    for (std::size_t at = 0; at < bytes; at += kMemoRecLen) {
+        const char* rec = scratch.data() + at;
+        if (at + kMemoRecLen > got || NumberColumn<6>(rec + memo_col::MemoId) != run.id ||
+            rec[memo_col::State] == 'X') {
+            return false;
+        }
+        out.append(rec, kMemoChunkLen);
+    }
+    return true;
+}
+
+void MemoWords::Finish(const DataFile& memoFile) {
+    bool any = !halves_[0].repeat.empty() || !halves_[1].repeat.empty();
+    multi_.assign(kIdWords, 0);
+    for (const Half& h : halves_) {
+        for (const std::int32_t id : h.repeat) {
+            SetBit(multi_, id);
+        }
+    }
+    const std::vector<std::uint64_t>& a = halves_[0].seen;
+    const std::vector<std::uint64_t>& b = halves_[1].seen;
+    for (std::size_t w = 0; w < kIdWords; ++w) {
+        const std::uint64_t both = a[w] & b[w];
+        multi_[w] |= both;
+        any = any || both != 0;
+    }
+    if (!any) {
+        return;
+    }
+    // The runs of those chains in file order (the first half lies before the
+    // second), then grouped by id keeping that order.
+    struct Part {
+        std::int32_t id;
+        const Run* run;
+    };
+    std::vector<Part> parts;
+    for (const Half& h : halves_) {
+        for (const Run& run : h.runs) {
+            if (TestBit(multi_, run.id)) {
+                parts.push_back({run.id, &run});
+            }
+        }
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const Part& x, const Part& y) { return x.id < y.id; });
+    std::vector<char> scratch;
+    for (std::size_t i = 0; i < parts.size();) {
+        const std::int32_t id = parts[i].id;
+        const std::size_t begin = joinedText_.size();
+        bool ended = false;
+        for (; i < parts.size() && parts[i].id == id; ++i) {
+            if (ended) {
+                continue;
+            }
+            const Run& run = *parts[i].run;
+            ended = !ReadRun(run, memoFile, joinedText_, scratch) || run.ended != 0;
+        }
+        const std::size_t length = joinedText_.size() - begin;
+        const auto at = static_cast<std::size_t>(id);
+        words_[at] = static_cast<std::uint8_t>(matcher_->WordsIn(std::string_view(joinedText_).substr(begin, length)));
+        chainOf_[at] = -2 - static_cast<std::int32_t>(joined_.size());
+        joined_.push_back({id, begin, length});
+    }
+}
+
+void MemoWords::Memo(std::int32_t memoId, const DataFile& memoFile, std::string& out,
+                     std::vector<char>& scratch) const {
+    out.clear();
+    if (memoId <= 0 || static_cast<std::size_t>(memoId) >= chainOf_.size()) {
+        return;
+    }
+    const std::int32_t v = chainOf_[static_cast<std::size_t>(memoId)];
+    if (v >= 0) {
+        const std::vector<Run>& runs = halves_[v & 1].runs;
+        const auto index = static_cast<std::size_t>(v >> 1);
+        if (index < runs.size() && runs[index].id == memoId) {
+            ReadRun(runs[index], memoFile, out, scratch);
+        }
+    } else if (v <= -2) {
+        const auto index = static_cast<std::size_t>(-2 - v);
+        if (index < joined_.size() && joined_[index].id == memoId) {
+            out.assign(joinedText_, joined_[index].begin, joined_[index].length);
+        }
+    }
+    out.resize(TrimmedLength(out.data(), out.size()));
+    RestoreLineBreaks(out.data(), out.size());
+}
+
+} // namespace mirvalo
