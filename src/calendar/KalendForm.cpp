@@ -14,11 +14,11 @@
 #include "platform/Timing.h"
 #include "ui/BusyCursor.h"
 #include "ui/Fonts.h"
+#include "ui/StatusText.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
@@ -152,9 +152,8 @@ TKalendForm::TKalendForm(TMainForm* owner, int month, int year, int left, int to
     auto* status = new QStatusBar(central);
     status->setObjectName(QStringLiteral("StatusBar"));
     status->setSizeGripEnabled(false);
-    statusPanel_ = new QLabel(status);
+    statusPanel_ = new TStatusText(250, status);
     statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
-    statusPanel_->setFixedWidth(250);
     status->addWidget(statusPanel_);
     layout->addWidget(status);
     setCentralWidget(central);

@@ -15,7 +15,6 @@
 
 class QAction;
 class QRubberBand;
-class QLabel;
 class QPainter;
 class QScrollBar;
 class QTimer;
@@ -25,6 +24,7 @@ namespace mirvalo {
 class TMainForm;
 class TKalendForm;
 class TListForm;
+class TStatusText;
 
 // The paint box filling the window's client area above the scroll bar.
 class TKalendPaintBox : public QWidget {
@@ -71,7 +71,7 @@ public:
     QColor BlinkColor() const { return blinkColor_; }
     QScrollBar* ScrollBar() const { return scrollBar_; }
     TKalendPaintBox* PaintBox() const { return paintBox_; }
-    QLabel* StatusPanel() const { return statusPanel_; }
+    TStatusText* StatusPanel() const { return statusPanel_; }
     QTimer* BlinkTimer() const { return blinkTimer_; }
 
     // Without a preset top the window goes 120 pixels below the place the window
@@ -161,7 +161,7 @@ private:
 
     TKalendPaintBox* paintBox_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
-    QLabel* statusPanel_ = nullptr;
+    TStatusText* statusPanel_ = nullptr;
     QTimer* blinkTimer_ = nullptr;
     QList<QAction*> periodItems_;
     QList<QAction*> stateItems_;

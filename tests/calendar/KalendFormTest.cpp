@@ -4,11 +4,14 @@
 #include "dates/Helper.h"
 #include "support/CoreRecords.h"
 #include "support/GuiFind.h"
+#include "ui/StatusText.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace mirvalo;
@@ -102,6 +105,66 @@ TEST_F(CalendarTest, LoadYearCountsOnlyWhatPassesTheFilters) {
     EXPECT_EQ(cal->PeriodFilter(), 'M');
     EXPECT_EQ(cal->StatusPanel()->text(), " Anzahl der Termine in 2024: 1");
     EXPECT_EQ(cal->windowTitle(), "Kalender: monatliche Termine  (03. 2024)");
+}
+
+TEST_F(CalendarTest, StatusPanelLooksLikeALabelInTheStatusBar) {
+    TKalendForm* cal = main->OpenCalendar(3, 2024, -99, -99, 1);
+    TStatusText* panel = cal->StatusPanel();
+    EXPECT_EQ(panel->width(), 250);
+    QLabel label(panel->text());
+    label.setFont(panel->font());
+    label.setPalette(panel->palette());
+    label.setFixedWidth(250);
+    EXPECT_EQ(panel->sizeHint().height(), label.sizeHint().height());
+    const auto image = [](QWidget* w) {
+        QImage img(w->size(), QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        w->render(&img, {}, {}, QWidget::DrawChildren);
+        return img;
+    };
+    label.resize(panel->size());
+    EXPECT_EQ(image(panel), image(&label));
+    // The text stays centred where a style makes status bars taller.
+    TStatusText tall(250);
+    tall.setFont(panel->font());
+    tall.setPalette(panel->palette());
+    tall.setText(panel->text());
+    tall.resize(250, 3 * panel->height());
+    label.resize(tall.size());
+    EXPECT_EQ(image(&tall), image(&label));
+}
+
+namespace {
+int gPanelLookups = 0;
+QAccessibleInterface* CountPanelLookups(const QString&, QObject* object) {
+    gPanelLookups += qobject_cast<TStatusText*>(object) != nullptr ? 1 : 0;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(CalendarTest, ScreenReadersReadTheStatusPanelsCurrentText) {
+    Add(3, 3, 2024);
+    TKalendForm* cal = main->OpenCalendar(3, 2024, -99, -99, 1);
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(cal->StatusPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->role(), QAccessible::StaticText);
+    EXPECT_EQ(panel->text(QAccessible::Name), " Anzahl der Termine in 2024: 1");
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Find<QStatusBar>(cal, "StatusBar"));
+    EXPECT_GE(bar->indexOfChild(panel), 0); // reachable from the window
+
+    cal->MenuJahrPlus1Click();
+    EXPECT_EQ(panel->text(QAccessible::Name), " Anzahl der Termine in 2025: 0");
+
+    // A screen reader asks for the text when it needs it; with none running a new
+    // text does not even look up the panel's interface (the lookup allocates).
+    ASSERT_FALSE(QAccessible::isActive());
+    TStatusText fresh(250);
+    gPanelLookups = 0;
+    QAccessible::installFactory(&CountPanelLookups);
+    fresh.setText(QStringLiteral("neu"));
+    QAccessible::removeFactory(&CountPanelLookups);
+    EXPECT_EQ(gPanelLookups, 0);
+    EXPECT_EQ(fresh.text(), "neu");
 }
 
 TEST_F(CalendarTest, YearStepsGiveTheMarksOfAFullCopyOfTheSelection) {
