@@ -1,10 +1,12 @@
 #include "store/MemoWords.h"
 
+#include "store/Cipher.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
 #include "store/SelectScan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -23,6 +25,25 @@ void SetBit(std::vector<std::uint64_t>& bits, std::int32_t id) {
     bits[static_cast<std::size_t>(id) >> 6] |= std::uint64_t{1} << (id & 63);
 }
 
+// Whether stored chunks may hold an enciphered memo: the cipher's symbols, then
+// nothing but blanks and control characters. Plain memos fail at their first blank.
+bool MayBeEnciphered(std::string_view chunks) {
+    static const auto symbols = [] {
+        std::array<bool, 256> t{};
+        for (const char c : kTextAlphabet) {
+            t[static_cast<unsigned char>(c)] = true;
+        }
+        return t;
+    }();
+    const std::size_t end = TrimmedLength(chunks.data(), chunks.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!symbols[static_cast<unsigned char>(chunks[i])]) {
+            return false;
+        }
+    }
+    return end > 0;
+}
+
 } // namespace
 
 void MemoWords::Begin(const TextMatcher& matcher) {
@@ -36,6 +57,7 @@ void MemoWords::Begin(const TextMatcher& matcher) {
     for (Half& h : halves_) {
         h.runs.clear();
         h.repeat.clear();
+        h.kept.clear();
         h.seen.assign(kIdWords, 0);
     }
     joined_.clear();
@@ -56,6 +78,11 @@ void MemoWords::ScanHalf(int half, const DataFile& memoFile, std::int64_t first,
         }
         open = false;
         run.words = static_cast<std::uint8_t>(matcher.WordsIn(h.text));
+        if (MayBeEnciphered(h.text) && h.kept.size() + h.text.size() <= UINT32_MAX) {
+            run.keptAt = static_cast<std::uint32_t>(h.kept.size());
+            run.isKept = 1;
+            h.kept += h.text;
+        }
         h.text.clear();
         if (TestBit(h.seen, run.id)) {
             h.repeat.push_back(run.id);
@@ -76,7 +103,7 @@ void MemoWords::ScanHalf(int half, const DataFile& memoFile, std::int64_t first,
         }
         if (!open || id != run.id) {
             close();
-            run = Run{id, recNo, 0, 0, 0};
+            run = Run{id, recNo, 0, 0, 0, 0, 0};
             open = true;
         }
         if (run.ended != 0) {
@@ -172,7 +199,12 @@ void MemoWords::Memo(std::int32_t memoId, const DataFile& memoFile, std::string&
         const std::vector<Run>& runs = halves_[v & 1].runs;
         const auto index = static_cast<std::size_t>(v >> 1);
         if (index < runs.size() && runs[index].id == memoId) {
-            ReadRun(runs[index], memoFile, out, scratch);
+            const Run& run = runs[index];
+            if (run.isKept != 0) {
+                out.assign(halves_[v & 1].kept, run.keptAt, static_cast<std::size_t>(run.live) * kMemoChunkLen);
+            } else {
+                ReadRun(run, memoFile, out, scratch);
+            }
         }
     } else if (v <= -2) {
         const auto index = static_cast<std::size_t>(-2 - v);

@@ -52,14 +52,20 @@ private:
         std::int32_t id;
         std::int32_t firstRec;
         std::int32_t live;
+        std::uint32_t keptAt; // where Half::kept holds its chunks (live * chunk length)
         std::uint8_t ended;
         std::uint8_t words;
+        std::uint8_t isKept;
     };
-    struct Half {
+    // Each on cache lines of its own: the two halves write theirs all the time.
+    struct alignas(64) Half {
         std::vector<Run> runs;
         std::vector<std::uint64_t> seen;  // ids that started a run in this half
         std::vector<std::int32_t> repeat; // ids that started a second run here
         std::string text;                 // the chunks of the current run
+        // The chunks of runs that may be enciphered memos (nothing but the
+        // cipher's symbols before trailing blanks): those are read whole.
+        std::string kept;
     };
     // The live chunks of run into out (appended); false when the file no longer
     // holds them as read.

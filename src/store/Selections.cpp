@@ -555,22 +555,32 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
             std::string_view searched;
             if (plain) {
                 const std::string_view column = TextColumn(r);
-                // A record without a memo is decided by its text alone, and most
-                // texts lack a byte some word needs.
-                if (memoId <= 0 && !matcher.MayMatch(column)) {
+                // A text whose column ends in a blank (or a control character):
+                // no word runs on from it into the memo.
+                const bool apart = static_cast<unsigned char>(column.back()) <= 0x20;
+                if (memoId > 0 && memoWords) {
+                    // Each word is in the text or in the memo, and the memo's are known.
+                    const unsigned inMemo = memoWords_.Words(memoId);
+                    if (inMemo == matcher.AllWords()) {
+                        addProjected(r, recNo);
+                        return;
+                    }
+                    if (apart) {
+                        if ((inMemo == 0 && !matcher.MayMatch(column)) ||
+                            matcher.WordsIn(WithoutTrailingBlanks(column), inMemo) != matcher.AllWords()) {
+                            return;
+                        }
+                        addProjected(r, recNo);
+                        return;
+                    }
+                } else if (!matcher.MayMatch(column) && memoId <= 0) {
+                    // A record without a memo is decided by its text alone, and
+                    // most texts lack a byte some word needs.
                     return;
                 }
                 // The padding is searched too, but no word can occur in it; one
                 // blank is kept so that no word runs on from the text into a memo.
                 searched = column.substr(0, std::min(column.size(), WithoutTrailingBlanks(column).size() + 1));
-                // A text that ends in a blank: each word is in the text or in the
-                // memo, and the memo's words are known.
-                if (memoWords && memoId > 0 && static_cast<unsigned char>(searched.back()) <= 0x20) {
-                    if (matcher.WordsIn(searched, memoWords_.Words(memoId)) == matcher.AllWords()) {
-                        addProjected(r, recNo);
-                    }
-                    return;
-                }
             } else {
                 if (!opens.Opens(SecretValue(r))) {
                     return;

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "store/Cipher.h"
 #include "store/MemoIndex.h"
 #include "store/MemoWords.h"
 #include "store/RecordScan.h"
@@ -139,6 +140,9 @@ TEST_F(SelectMemoTest, MemoWordsAreThoseOfTheMemosAsRead) {
     AppendChunk("000007", 'A', "");
     AppendChunk("000008", 'A', "Zahnarzt \x01\x01unterlagen  ");
     AppendChunk("000008", 'A', "mitbringen");
+    // Nothing but the cipher's symbols: kept whole, as an enciphered memo may be.
+    AppendChunk("000009", 'A', std::string(kTextAlphabet) + std::string(kTextAlphabet.substr(0, 16)));
+    AppendChunk("000009", 'A', "9r6k ");
 
     const std::int64_t count = db.MemoFile().Size() / kMemoRecLen;
     std::vector<char> first;
@@ -154,7 +158,7 @@ TEST_F(SelectMemoTest, MemoWordsAreThoseOfTheMemosAsRead) {
             words.ScanHalf(0, db.MemoFile(), 1, split, first);
             words.ScanHalf(1, db.MemoFile(), split, count, second);
             words.Finish(db.MemoFile());
-            for (std::int32_t id = -1; id <= 9; ++id) {
+            for (std::int32_t id = -1; id <= 10; ++id) {
                 const std::string read = db.ReadMemo(id);
                 ASSERT_EQ(words.Words(id), matcher.WordsIn(read)) << search << ", id " << id << ", split " << split;
                 words.Memo(id, db.MemoFile(), memo, scratch);
