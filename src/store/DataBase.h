@@ -217,6 +217,9 @@ private:
     // Which words of matcher each memo holds, memo.db read in two halves when large.
     void LoadMemoWords(const TextMatcher& matcher);
     void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed);
+    // The scan into list, then the re-activations written; reactivate keeps those written.
+    void ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
+                           std::vector<Reactivated>& reactivate);
     // The scan of records [first, end) of kalender.db for a selection of kind into
     // list; acknowledged appointments to re-activate go to reactivate. It only
     // reads what the selections share, so two parts of the file can be scanned
@@ -256,6 +259,10 @@ private:
     std::vector<char> secondBuffer_;
     MemoIndex memoIndex_;
     MemoWords memoWords_;
+    // The reminder's re-activations, kept from one reminder to the next so that
+    // collecting them does not take fresh memory each time.
+    std::vector<Reactivated> reactivated_;
+    std::vector<Reactivated> secondReactivate_;
     bool countOnly_ = false;
     int bulkDepth_ = 0;
 };

@@ -365,15 +365,26 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     // A copy: the template may be an element of the very list being refilled.
     const TKalRec t = Template;
     // Records the reminder re-activated; they are told once the list is complete.
+    // Collected in the buffer the last reminder left (a selection started by a
+    // notice finds none and uses its own).
     std::vector<Reactivated> changed;
+    changed.swap(reactivated_);
+    const auto giveBack = [&] {
+        changed.clear();
+        if (changed.capacity() > reactivated_.capacity()) {
+            reactivated_.swap(changed);
+        }
+    };
     try {
         TerminFiller list(termine_.Items(), spareTermine_);
         FillTermine(t, list, changed);
     } catch (...) {
         NotifyTerminChanged(changed);
+        giveBack();
         throw;
     }
     NotifyTerminChanged(changed);
+    giveBack();
     return termine_;
 }
 
@@ -411,14 +422,28 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
         memoIndex_.Reset();
         memoIndex_.Load(memoFile_, selectBuffer_);
     }
-    std::vector<Reactivated> reactivate;
+    // Only what was written is told: on an error nothing is.
+    std::vector<Reactivated>& reactivate = changed;
+    reactivate.clear();
+    try {
+        ScanAndReactivate(t, kind, today, list, reactivate);
+    } catch (...) {
+        reactivate.clear();
+        throw;
+    }
+}
+
+void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
+                                  std::vector<Reactivated>& reactivate) {
+    using K = TerminSelectKind;
     const std::int64_t count = kalFile_.Size() / kKalRecLen;
     // The first match for a contact ends the scan; every other kind keeps the
     // records of both halves, the first half's first.
     if (parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_ && kind != K::FirstForContact) {
         const std::int64_t middle = 1 + (count - 1) / 2;
         TerminFiller second = list.Counting() ? TerminFiller() : TerminFiller(secondTermine_, secondSpare_);
-        std::vector<Reactivated> secondReactivate;
+        std::vector<Reactivated>& secondReactivate = secondReactivate_;
+        secondReactivate.clear();
         auto job = [&] { ScanTermine(t, kind, today, second, secondReactivate, middle, count, secondBuffer_); };
         if (!scanWorker_) {
             scanWorker_ = std::make_unique<ScanWorker>();
@@ -433,6 +458,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
         scanWorker_->Wait();
         list.TakeAll(second);
         reactivate.insert(reactivate.end(), secondReactivate.begin(), secondReactivate.end());
+        secondReactivate.clear();
     } else {
         ScanTermine(t, kind, today, list, reactivate, 1, count, selectBuffer_);
     }
@@ -454,7 +480,6 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
             }
             return true;
         });
-        changed = std::move(reactivate);
     }
 }
 
