@@ -6,6 +6,8 @@
 #include "platform/Timing.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
+#include "store/ScanWorker.h"
+#include "store/SelectScan.h"
 
 #include <algorithm>
 #include <array>
@@ -413,7 +415,8 @@ bool TDataBase::SetTerminState(const TKalRec& rec) {
     return true;
 }
 
-std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> recNos, char state) {
+std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> recNos, char state,
+                                                      const std::vector<std::int32_t>& likelyChains) {
     std::sort(recNos.begin(), recNos.end());
     recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
     recNos.erase(recNos.begin(), std::lower_bound(recNos.begin(), recNos.end(), 1));
@@ -421,6 +424,40 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
     try {
         RequireOpen(kalFile_);
         FileLock lock(kalFile_, Timing::Get().dataLockLimitMs);
+        // The chains the caller expects are looked for in memo.db while the
+        // records are written (the memo file's lock taken after the records',
+        // as always); the chunks are written only after the records.
+        std::optional<FileLock> memoLock;
+        std::exception_ptr memoLockError;
+        IdBits likely;
+        std::vector<LiveChunk> likelyLive;
+        auto find = [&] { FindLiveChunks(likely, secondBuffer_, likelyLive); };
+        // Whatever ends this call, the search ends first: it uses these locals.
+        struct Join {
+            ScanWorker* worker = nullptr;
+            ~Join() {
+                if (worker != nullptr) {
+                    worker->WaitQuietly();
+                }
+            }
+        } join;
+        if (!likelyChains.empty() && memoFile_.IsOpen()) {
+            try {
+                memoLock.emplace(memoFile_, Timing::Get().dataLockLimitMs);
+            } catch (const FileError&) {
+                memoLockError = std::current_exception(); // the memos fail as they did
+            }
+        }
+        if (memoLock) {
+            for (const std::int32_t id : likelyChains) {
+                likely.Add(id);
+            }
+            if (!scanWorker_) {
+                scanWorker_ = std::make_unique<ScanWorker>();
+            }
+            scanWorker_->Start(find);
+            join.worker = scanWorker_.get();
+        }
         std::vector<std::int32_t> memoIds; // of the records, in their order (0: none)
         memoIds.reserve(recNos.size());
         std::size_t written = 0;
@@ -434,12 +471,41 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
         }
         recNos.resize(written);
         memoIds.resize(written);
-        std::vector<std::int32_t> chains;
-        std::copy_if(memoIds.begin(), memoIds.end(), std::back_inserter(chains),
-                     [](std::int32_t id) { return id != 0; });
+        bool found = false;
+        if (join.worker != nullptr) {
+            join.worker = nullptr;
+            try {
+                scanWorker_->Wait();
+                found = true;
+            } catch (const FileError&) {
+                // Looked for again below.
+            }
+        }
         try {
-            if (!chains.empty()) {
-                SetChainStates(std::move(chains), state);
+            IdBits chains;
+            bool any = false;
+            bool expected = found;
+            for (const std::int32_t id : memoIds) {
+                if (id != 0) {
+                    chains.Add(id);
+                    any = true;
+                    expected = expected && likely.Has(id);
+                }
+            }
+            if (any) {
+                if (!expected) {
+                    // Another program changed a record since it was read: the
+                    // chains as written decide.
+                    if (memoLockError) {
+                        std::rethrow_exception(memoLockError);
+                    }
+                    if (!memoLock) {
+                        RequireOpen(memoFile_);
+                        memoLock.emplace(memoFile_, Timing::Get().dataLockLimitMs);
+                    }
+                    FindLiveChunks(chains, scanBuffer_, likelyLive);
+                }
+                WriteChunkStates(likelyLive, chains, state);
             }
             done = std::move(recNos);
         } catch (const FileError&) {

@@ -2,6 +2,7 @@
 // The database object: the four files of the database directory, id allocation,
 // memo chains, and the record operations on appointments and contacts.
 #include "platform/DataFile.h"
+#include "store/IdBits.h"
 #include "store/KalRec.h"
 #include "store/KontakteRec.h"
 #include "store/MemoIndex.h"
@@ -73,7 +74,10 @@ public:
     // The record numbers whose record and memo were both written, ascending; an
     // error stops the rest. Not put on the disk at once: the reminder, which
     // calls it, derives these states again at its next run.
-    std::vector<std::int32_t> SetTermineStates(std::vector<std::int32_t> recNos, char state);
+    // likelyChains, the memo ids the records held when the caller read them, are
+    // looked for in memo.db while the records are written.
+    std::vector<std::int32_t> SetTermineStates(std::vector<std::int32_t> recNos, char state,
+                                               const std::vector<std::int32_t>& likelyChains = {});
     std::string ReadMemo(std::int32_t memoId);
     // The memos of many chains from one pass over memo.db (printing a long list
     // would otherwise scan the file once per memo).
@@ -204,6 +208,14 @@ private:
                        const std::function<void(const char* rec)>& visit, std::size_t& done);
     // The live chunks of all these chains, in one pass over memo.db.
     void SetChainStates(std::vector<std::int32_t> memoIds, char state);
+    struct LiveChunk {
+        std::int32_t recNo;
+        std::int32_t memoId;
+    };
+    // The live chunks of chains in memo.db (under its lock), in file order.
+    void FindLiveChunks(const IdBits& chains, std::vector<char>& buffer, std::vector<LiveChunk>& live) const;
+    // Sets the state of those of live that belong to chains.
+    void WriteChunkStates(const std::vector<LiveChunk>& live, const IdBits& chains, char state);
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
     // An appointment the reminder re-activated: its record as read (the state
     // still the old one) and where it is shown.

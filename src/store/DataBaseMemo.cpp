@@ -12,6 +12,7 @@
 #include "store/DataBase.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
+#include "store/SelectScan.h"
 
 #include <algorithm>
 #include <array>
@@ -81,19 +82,39 @@ void TDataBase::SetChainState(std::int32_t memoId, char state) {
 
 void TDataBase::SetChainStates(std::vector<std::int32_t> memoIds, char state) {
     RequireOpen(memoFile_);
-    std::sort(memoIds.begin(), memoIds.end());
-    memoIds.erase(std::unique(memoIds.begin(), memoIds.end()), memoIds.end());
+    IdBits chains;
+    for (const std::int32_t id : memoIds) {
+        chains.Add(id);
+    }
     FileLock lock(memoFile_, Timing::Get().dataLockLimitMs);
-    std::vector<std::int32_t> live;
-    ScanRecords(memoFile_, kMemoRecLen, scanBuffer_, [&](std::int32_t recNo, const char* rec) {
-        if (rec[memo_col::State] != 'X' &&
-            std::binary_search(memoIds.begin(), memoIds.end(), ReadNumberColumn(rec + memo_col::MemoId, 6))) {
-            live.push_back(recNo);
+    std::vector<LiveChunk> live;
+    FindLiveChunks(chains, scanBuffer_, live);
+    WriteChunkStates(live, chains, state);
+}
+
+void TDataBase::FindLiveChunks(const IdBits& chains, std::vector<char>& buffer, std::vector<LiveChunk>& live) const {
+    live.clear();
+    ScanRecords(memoFile_, kMemoRecLen, buffer, [&](std::int32_t recNo, const char* rec) {
+        if (rec[memo_col::State] != 'X') {
+            const std::int32_t id = NumberColumn<6>(rec + memo_col::MemoId);
+            if (chains.Has(id)) {
+                live.push_back({recNo, id});
+            }
         }
     });
+}
+
+void TDataBase::WriteChunkStates(const std::vector<LiveChunk>& live, const IdBits& chains, char state) {
+    std::vector<std::int32_t> recNos;
+    recNos.reserve(live.size());
+    for (const LiveChunk& c : live) {
+        if (chains.Has(c.memoId)) {
+            recNos.push_back(c.recNo);
+        }
+    }
     std::size_t done = 0;
     SetColumnByte(
-        memoFile_, kMemoRecLen, memo_col::State, live, state, [](const char*) {}, done);
+        memoFile_, kMemoRecLen, memo_col::State, recNos, state, [](const char*) {}, done);
 }
 
 std::int32_t TDataBase::StagingIdFor(std::int32_t oldMemoId, std::int32_t memoId, const std::string& memo) {

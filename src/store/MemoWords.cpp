@@ -15,15 +15,6 @@ namespace mirvalo {
 namespace {
 
 constexpr std::size_t kIds = static_cast<std::size_t>(kMaxId) + 1;
-constexpr std::size_t kIdWords = (kIds + 63) / 64;
-
-bool TestBit(const std::vector<std::uint64_t>& bits, std::int32_t id) {
-    return (bits[static_cast<std::size_t>(id) >> 6] >> (id & 63) & 1u) != 0;
-}
-
-void SetBit(std::vector<std::uint64_t>& bits, std::int32_t id) {
-    bits[static_cast<std::size_t>(id) >> 6] |= std::uint64_t{1} << (id & 63);
-}
 
 // Whether stored chunks may hold an enciphered memo: the cipher's symbols, then
 // nothing but blanks and control characters. Plain memos fail at their first blank.
@@ -58,7 +49,7 @@ void MemoWords::Begin(const TextMatcher& matcher) {
         h.runs.clear();
         h.repeat.clear();
         h.kept.clear();
-        h.seen.assign(kIdWords, 0);
+        h.seen.Clear();
     }
     joined_.clear();
     joinedText_.clear();
@@ -84,10 +75,10 @@ void MemoWords::ScanHalf(int half, const DataFile& memoFile, std::int64_t first,
             h.kept += h.text;
         }
         h.text.clear();
-        if (TestBit(h.seen, run.id)) {
+        if (h.seen.Has(run.id)) {
             h.repeat.push_back(run.id);
         } else {
-            SetBit(h.seen, run.id);
+            h.seen.Add(run.id);
         }
         const auto at = static_cast<std::size_t>(run.id);
         std::atomic_ref<std::uint8_t>(words_[at]).store(run.words, std::memory_order_relaxed);
@@ -137,19 +128,13 @@ bool MemoWords::ReadRun(const Run& run, const DataFile& memoFile, std::string& o
 
 void MemoWords::Finish(const DataFile& memoFile) {
     bool any = !halves_[0].repeat.empty() || !halves_[1].repeat.empty();
-    multi_.assign(kIdWords, 0);
+    multi_.Clear();
     for (const Half& h : halves_) {
         for (const std::int32_t id : h.repeat) {
-            SetBit(multi_, id);
+            multi_.Add(id);
         }
     }
-    const std::vector<std::uint64_t>& a = halves_[0].seen;
-    const std::vector<std::uint64_t>& b = halves_[1].seen;
-    for (std::size_t w = 0; w < kIdWords; ++w) {
-        const std::uint64_t both = a[w] & b[w];
-        multi_[w] |= both;
-        any = any || both != 0;
-    }
+    any = multi_.AddCommon(halves_[0].seen, halves_[1].seen) || any;
     if (!any) {
         return;
     }
@@ -162,7 +147,7 @@ void MemoWords::Finish(const DataFile& memoFile) {
     std::vector<Part> parts;
     for (const Half& h : halves_) {
         for (const Run& run : h.runs) {
-            if (TestBit(multi_, run.id)) {
+            if (multi_.Has(run.id)) {
                 parts.push_back({run.id, &run});
             }
         }

@@ -16,6 +16,7 @@
 // is put together in file order by Finish. As everywhere, a dead chunk ends its
 // chain, and a chunk whose MEMOID column is damaged belongs to no chain.
 #include "platform/DataFile.h"
+#include "store/IdBits.h"
 #include "store/TextMatch.h"
 
 #include <cstdint>
@@ -60,7 +61,7 @@ private:
     // Each on cache lines of its own: the two halves write theirs all the time.
     struct alignas(64) Half {
         std::vector<Run> runs;
-        std::vector<std::uint64_t> seen;  // ids that started a run in this half
+        IdBits seen;                      // ids that started a run in this half
         std::vector<std::int32_t> repeat; // ids that started a second run here
         std::string text;                 // the chunks of the current run
         // The chunks of runs that may be enciphered memos (nothing but the
@@ -81,7 +82,7 @@ private:
     };
     std::vector<Joined> joined_;
     std::string joinedText_;
-    std::vector<std::uint64_t> multi_; // ids in more than one run
+    IdBits multi_; // ids in more than one run
 };
 
 } // namespace mirvalo

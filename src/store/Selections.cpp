@@ -464,13 +464,17 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
     }
     if (!reactivate.empty()) {
         std::vector<std::int32_t> recNos;
+        std::vector<std::int32_t> chains;
         recNos.reserve(reactivate.size());
         for (const Reactivated& r : reactivate) {
             recNos.push_back(r.recNo);
+            if (const std::int32_t memoId = NumberColumn<6>(r.record.data() + kal_col::MemoId); memoId > 0) {
+                chains.push_back(memoId);
+            }
         }
         // Not put on the disk at once: a re-activation lost in a crash is made
         // again by the next reminder, which finds the occurrence still over.
-        const std::vector<std::int32_t> done = SetTermineStates(std::move(recNos), 'A');
+        const std::vector<std::int32_t> done = SetTermineStates(std::move(recNos), 'A', chains);
         // Both lists ascend (the scan's order): keep those written.
         auto next = done.begin();
         std::erase_if(reactivate, [&](const Reactivated& r) {

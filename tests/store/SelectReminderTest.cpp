@@ -161,7 +161,7 @@ TEST_F(ReminderTest, ReactivatingManyAtOnceWritesTheBytesOneAtATimeWould) {
     }
     db.Close();
 
-    TestDir copies[3];
+    TestDir copies[4];
     for (const TestDir& copy : copies) {
         for (const char* name : {"next_id.db", "kalender.db", "memo.db", "kontakte.db"}) {
             WriteFile(copy.File(name), ReadFile(dir.File(name)));
@@ -196,6 +196,19 @@ TEST_F(ReminderTest, ReactivatingManyAtOnceWritesTheBytesOneAtATimeWould) {
         TDataBase all;
         open(all, copies[2]);
         EXPECT_EQ(all.SetTermineStates(reactivated, 'A'), reactivated);
+    }
+    {
+        // The chains named beforehand (as the reminder names those it read) miss
+        // some and name others: the chains of the records as written decide.
+        const std::string original = ReadFile(copies[3].File("kalender.db"));
+        std::vector<std::int32_t> likely = {999999, 4711};
+        for (std::size_t k = 0; k < reactivated.size(); k += 5) {
+            likely.push_back(
+                std::stoi(original.substr(static_cast<std::size_t>(reactivated[k]) * kKalRecLen + kal_col::MemoId, 6)));
+        }
+        TDataBase hinted;
+        open(hinted, copies[3]);
+        EXPECT_EQ(hinted.SetTermineStates(reactivated, 'A', likely), reactivated);
     }
     // What one write per appointment gives: its state column, and the state of
     // every live chunk of its memo.
