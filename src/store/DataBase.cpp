@@ -424,15 +424,29 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
     try {
         RequireOpen(kalFile_);
         FileLock lock(kalFile_, Timing::Get().dataLockLimitMs);
-        // The chains the caller expects are looked for in memo.db while the
-        // records are written (the memo file's lock taken after the records',
-        // as always); the chunks are written only after the records.
+        // The chains the caller expects get their state in memo.db while the
+        // records are written (the memo file's lock taken after the records', as
+        // always). A chain whose record was not written after all gets its old
+        // states back; one the records name beyond those follows afterwards.
         std::optional<FileLock> memoLock;
         std::exception_ptr memoLockError;
         IdBits likely;
         std::vector<LiveChunk> likelyLive;
-        auto find = [&] { FindLiveChunks(likely, secondBuffer_, likelyLive); };
-        // Whatever ends this call, the search ends first: it uses these locals.
+        std::vector<std::int32_t> chunkRecNos;
+        std::string oldStates; // of chunkRecNos, as read
+        std::size_t chunksWritten = 0;
+        auto writeLikely = [&] {
+            FindLiveChunks(likely, secondBuffer_, likelyLive);
+            chunkRecNos.clear();
+            for (const LiveChunk& c : likelyLive) {
+                chunkRecNos.push_back(c.recNo);
+            }
+            SetColumnByte(
+                memoFile_, kMemoRecLen, memo_col::State, chunkRecNos, state,
+                [&oldStates](const char* rec) { oldStates.push_back(rec[memo_col::State]); }, chunksWritten,
+                secondBuffer_);
+        };
+        // Whatever ends this call, the helper ends first: it uses these locals.
         struct Join {
             ScanWorker* worker = nullptr;
             ~Join() {
@@ -455,7 +469,7 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
             if (!scanWorker_) {
                 scanWorker_ = std::make_unique<ScanWorker>();
             }
-            scanWorker_->Start(find);
+            scanWorker_->Start(writeLikely);
             join.worker = scanWorker_.get();
         }
         std::vector<std::int32_t> memoIds; // of the records, in their order (0: none)
@@ -464,48 +478,52 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
         try {
             SetColumnByte(
                 kalFile_, kKalRecLen, kal_col::State, recNos, state,
-                [&memoIds](const char* rec) { memoIds.push_back(ReadNumberColumn(rec + kal_col::MemoId, 6)); },
-                written);
+                [&memoIds](const char* rec) { memoIds.push_back(ReadNumberColumn(rec + kal_col::MemoId, 6)); }, written,
+                scanBuffer_);
         } catch (const FileError&) {
             // The rest stays as it is; the memos of those written follow below.
         }
         recNos.resize(written);
         memoIds.resize(written);
-        bool found = false;
-        if (join.worker != nullptr) {
-            join.worker = nullptr;
-            try {
-                scanWorker_->Wait();
-                found = true;
-            } catch (const FileError&) {
-                // Looked for again below.
-            }
-        }
         try {
+            const bool started = join.worker != nullptr;
+            join.worker = nullptr;
+            if (started) {
+                scanWorker_->Wait(); // the memo file's error is the memos' error
+            } else if (memoLockError) {
+                for (const std::int32_t id : memoIds) {
+                    if (id != 0) {
+                        std::rethrow_exception(memoLockError);
+                    }
+                }
+            }
             IdBits chains;
-            bool any = false;
-            bool expected = found;
+            IdBits beyond;
+            bool anyBeyond = false;
             for (const std::int32_t id : memoIds) {
                 if (id != 0) {
                     chains.Add(id);
-                    any = true;
-                    expected = expected && likely.Has(id);
+                    if (!likely.Has(id)) {
+                        beyond.Add(id);
+                        anyBeyond = true;
+                    }
                 }
             }
-            if (any) {
-                if (!expected) {
-                    // Another program changed a record since it was read: the
-                    // chains as written decide.
-                    if (memoLockError) {
-                        std::rethrow_exception(memoLockError);
-                    }
-                    if (!memoLock) {
-                        RequireOpen(memoFile_);
-                        memoLock.emplace(memoFile_, Timing::Get().dataLockLimitMs);
-                    }
-                    FindLiveChunks(chains, scanBuffer_, likelyLive);
+            for (std::size_t j = 0; j < chunksWritten; ++j) {
+                if (!chains.Has(likelyLive[j].memoId)) {
+                    memoFile_.WriteAt(static_cast<std::int64_t>(likelyLive[j].recNo) * kMemoRecLen + memo_col::State,
+                                      &oldStates[j], 1);
                 }
-                WriteChunkStates(likelyLive, chains, state);
+            }
+            if (anyBeyond) {
+                // Another program changed a record since it was read.
+                if (!memoLock) {
+                    RequireOpen(memoFile_);
+                    memoLock.emplace(memoFile_, Timing::Get().dataLockLimitMs);
+                }
+                std::vector<LiveChunk> live;
+                FindLiveChunks(beyond, scanBuffer_, live);
+                WriteChunkStates(live, beyond, state);
             }
             done = std::move(recNos);
         } catch (const FileError&) {
@@ -523,12 +541,12 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
 }
 
 void TDataBase::SetColumnByte(DataFile& file, int recLen, int column, const std::vector<std::int32_t>& recNos,
-                              char value, const std::function<void(const char* rec)>& visit, std::size_t& done) {
+                              char value, const std::function<void(const char* rec)>& visit, std::size_t& done,
+                              std::vector<char>& block) {
     const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
     // Records further apart than this are written on their own: a single chain
     // whose chunks lie far apart must not rewrite all that lies between them.
     const std::int64_t nearBy = std::max<std::int64_t>(1, 16384 / recLen);
-    std::vector<char>& block = scanBuffer_;
     done = 0;
     for (std::size_t first = 0; first < recNos.size();) {
         // The records of one block: from recNos[first], each near the one before,

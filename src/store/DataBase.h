@@ -205,7 +205,7 @@ private:
     // sees each record's bytes as read, before the change. done counts the
     // records written when an error (a FileError) stops the rest.
     void SetColumnByte(DataFile& file, int recLen, int column, const std::vector<std::int32_t>& recNos, char value,
-                       const std::function<void(const char* rec)>& visit, std::size_t& done);
+                       const std::function<void(const char* rec)>& visit, std::size_t& done, std::vector<char>& block);
     // The live chunks of all these chains, in one pass over memo.db.
     void SetChainStates(std::vector<std::int32_t> memoIds, char state);
     struct LiveChunk {

@@ -114,7 +114,7 @@ void TDataBase::WriteChunkStates(const std::vector<LiveChunk>& live, const IdBit
     }
     std::size_t done = 0;
     SetColumnByte(
-        memoFile_, kMemoRecLen, memo_col::State, recNos, state, [](const char*) {}, done);
+        memoFile_, kMemoRecLen, memo_col::State, recNos, state, [](const char*) {}, done, scanBuffer_);
 }
 
 std::int32_t TDataBase::StagingIdFor(std::int32_t oldMemoId, std::int32_t memoId, const std::string& memo) {

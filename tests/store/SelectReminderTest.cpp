@@ -199,12 +199,20 @@ TEST_F(ReminderTest, ReactivatingManyAtOnceWritesTheBytesOneAtATimeWould) {
     }
     {
         // The chains named beforehand (as the reminder names those it read) miss
-        // some and name others: the chains of the records as written decide.
+        // some and name others, among them the chains of records not written:
+        // the chains of the records as written decide.
         const std::string original = ReadFile(copies[3].File("kalender.db"));
+        const auto chainOf = [&](int recNo) {
+            return std::stoi(original.substr(static_cast<std::size_t>(recNo) * kKalRecLen + kal_col::MemoId, 6));
+        };
         std::vector<std::int32_t> likely = {999999, 4711};
         for (std::size_t k = 0; k < reactivated.size(); k += 5) {
-            likely.push_back(
-                std::stoi(original.substr(static_cast<std::size_t>(reactivated[k]) * kKalRecLen + kal_col::MemoId, 6)));
+            likely.push_back(chainOf(reactivated[k]));
+        }
+        for (const int recNo : recNos) {
+            if (std::find(reactivated.begin(), reactivated.end(), recNo) == reactivated.end()) {
+                likely.push_back(chainOf(recNo));
+            }
         }
         TDataBase hinted;
         open(hinted, copies[3]);
@@ -232,6 +240,38 @@ TEST_F(ReminderTest, ReactivatingManyAtOnceWritesTheBytesOneAtATimeWould) {
         EXPECT_EQ(ReadFile(copy.File("kalender.db")), kal);
         EXPECT_EQ(ReadFile(copy.File("memo.db")), memo);
     }
+}
+
+// Chains named beforehand whose records are not written keep their states;
+// only the chains of the records written change.
+TEST_F(ReminderTest, ChainsNamedBeforehandChangeOnlyWithTheirRecords) {
+    std::vector<int> recs;
+    for (int i = 0; i < 3; ++i) {
+        recs.push_back(Add(1, 1, 0, 0, 0, [&](TKalRec& r) {
+            r.State = 'Q';
+            r.Memo = std::string(100 + 50 * i, static_cast<char>('a' + i));
+        }));
+    }
+    const std::string kalBefore = Kal();
+    const std::string memoBefore = Memo();
+    const auto chainOf = [&](int recNo) {
+        return std::stoi(kalBefore.substr(static_cast<std::size_t>(recNo) * kKalRecLen + kal_col::MemoId, 6));
+    };
+    EXPECT_EQ(db.SetTermineStates({recs[1]}, 'A', {chainOf(recs[0]), chainOf(recs[1]), chainOf(recs[2])}),
+              std::vector<std::int32_t>{recs[1]});
+    std::string memo = memoBefore;
+    int changed = 0;
+    for (std::size_t at = kMemoRecLen; at + kMemoRecLen <= memo.size(); at += kMemoRecLen) {
+        if (std::stoi(memo.substr(at + memo_col::MemoId, 6)) == chainOf(recs[1]) && memo[at + memo_col::State] != 'X') {
+            memo[at + memo_col::State] = 'A';
+            ++changed;
+        }
+    }
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(Memo(), memo);
+    std::string kal = kalBefore;
+    kal[static_cast<std::size_t>(recs[1]) * kKalRecLen + kal_col::State] = 'A';
+    EXPECT_EQ(Kal(), kal);
 }
 
 } // namespace
