@@ -416,7 +416,8 @@ bool TDataBase::SetTerminState(const TKalRec& rec) {
 }
 
 std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> recNos, char state,
-                                                      const std::vector<std::int32_t>& likelyChains) {
+                                                      const std::vector<std::int32_t>& likelyChains,
+                                                      std::vector<char>* recordsAsRead) {
     std::sort(recNos.begin(), recNos.end());
     recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
     recNos.erase(recNos.begin(), std::lower_bound(recNos.begin(), recNos.end(), 1));
@@ -478,8 +479,13 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
         try {
             SetColumnByte(
                 kalFile_, kKalRecLen, kal_col::State, recNos, state,
-                [&memoIds](const char* rec) { memoIds.push_back(ReadNumberColumn(rec + kal_col::MemoId, 6)); }, written,
-                scanBuffer_);
+                [&](const char* rec) {
+                    memoIds.push_back(ReadNumberColumn(rec + kal_col::MemoId, 6));
+                    if (recordsAsRead != nullptr) {
+                        recordsAsRead->insert(recordsAsRead->end(), rec, rec + kKalRecLen);
+                    }
+                },
+                written, scanBuffer_);
         } catch (const FileError&) {
             // The rest stays as it is; the memos of those written follow below.
         }

@@ -76,8 +76,11 @@ public:
     // calls it, derives these states again at its next run.
     // likelyChains, the memo ids the records held when the caller read them, are
     // looked for in memo.db while the records are written.
+    // recordsAsRead, when given, gets the records written as they were read (before
+    // the change), in ascending order.
     std::vector<std::int32_t> SetTermineStates(std::vector<std::int32_t> recNos, char state,
-                                               const std::vector<std::int32_t>& likelyChains = {});
+                                               const std::vector<std::int32_t>& likelyChains = {},
+                                               std::vector<char>* recordsAsRead = nullptr);
     std::string ReadMemo(std::int32_t memoId);
     // The memos of many chains from one pass over memo.db (printing a long list
     // would otherwise scan the file once per memo).
@@ -219,19 +222,24 @@ private:
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
     // An appointment the reminder re-activated: its record as read (the state
     // still the old one) and where it is shown.
+    // An appointment the reminder re-activated: where it is shown, and the memo
+    // it had when the reminder read it. Once written, row is its place among
+    // the records as read under the file's lock (kKalRecLen bytes each).
     struct Reactivated {
-        std::array<char, kKalRecLen> record;
         std::int32_t recNo;
+        std::int32_t memoId;
         std::uint16_t showMonth, showYear;
         int daysAway;
+        std::int32_t row;
     };
-    void NotifyTerminChanged(const std::vector<Reactivated>& changed);
+    void NotifyTerminChanged(const std::vector<Reactivated>& changed, const std::vector<char>& records);
     // Which words of matcher each memo holds, memo.db read in two halves when large.
     void LoadMemoWords(const TextMatcher& matcher);
-    void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed);
+    void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed,
+                     std::vector<char>& records);
     // The scan into list, then the re-activations written; reactivate keeps those written.
     void ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
-                           std::vector<Reactivated>& reactivate);
+                           std::vector<Reactivated>& reactivate, std::vector<char>& records);
     // The scan of records [first, end) of kalender.db for a selection of kind into
     // list; acknowledged appointments to re-activate go to reactivate. It only
     // reads what the selections share, so two parts of the file can be scanned
@@ -274,6 +282,7 @@ private:
     // The reminder's re-activations, kept from one reminder to the next so that
     // collecting them does not take fresh memory each time.
     std::vector<Reactivated> reactivated_;
+    std::vector<char> reactivatedRecords_;
     std::vector<Reactivated> secondReactivate_;
     bool countOnly_ = false;
     int bulkDepth_ = 0;

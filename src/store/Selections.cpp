@@ -97,13 +97,13 @@ KontaktSelectKind KontaktSelectKindOf(const TKontakteRec& t) {
     return kind;
 }
 
-void TDataBase::NotifyTerminChanged(const std::vector<Reactivated>& changed) {
+void TDataBase::NotifyTerminChanged(const std::vector<Reactivated>& changed, const std::vector<char>& records) {
     if (!OnTerminChanged) {
         return;
     }
     TKalRec rec;
     for (const Reactivated& r : changed) {
-        ParseKalRecord(r.record.data(), rec);
+        ParseKalRecord(records.data() + static_cast<std::size_t>(r.row) * kKalRecLen, rec);
         rec.RecNo = r.recNo;
         rec.ShowMonth = r.showMonth;
         rec.ShowYear = r.showYear;
@@ -368,22 +368,28 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     // Collected in the buffer the last reminder left (a selection started by a
     // notice finds none and uses its own).
     std::vector<Reactivated> changed;
+    std::vector<char> records;
     changed.swap(reactivated_);
+    records.swap(reactivatedRecords_);
     const auto giveBack = [&] {
         changed.clear();
+        records.clear();
         if (changed.capacity() > reactivated_.capacity()) {
             reactivated_.swap(changed);
+        }
+        if (records.capacity() > reactivatedRecords_.capacity()) {
+            reactivatedRecords_.swap(records);
         }
     };
     try {
         TerminFiller list(termine_.Items(), spareTermine_);
-        FillTermine(t, list, changed);
+        FillTermine(t, list, changed, records);
     } catch (...) {
-        NotifyTerminChanged(changed);
+        NotifyTerminChanged(changed, records);
         giveBack();
         throw;
     }
-    NotifyTerminChanged(changed);
+    NotifyTerminChanged(changed, records);
     giveBack();
     return termine_;
 }
@@ -397,12 +403,14 @@ int TDataBase::CountTermine(const TKalRec& Template) {
     } guard(countOnly_);
     const TKalRec t = Template;
     std::vector<Reactivated> changed; // stays empty: counting re-activates nothing
+    std::vector<char> records;
     TerminFiller counter;
-    FillTermine(t, counter, changed);
+    FillTermine(t, counter, changed, records);
     return static_cast<int>(counter.Count());
 }
 
-void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Reactivated>& changed) {
+void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Reactivated>& changed,
+                            std::vector<char>& records) {
     using K = TerminSelectKind;
     const TerminSelectKind kind = TerminSelectKindOf(t);
     // Both halves of a parallel scan see the same day.
@@ -426,7 +434,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
     std::vector<Reactivated>& reactivate = changed;
     reactivate.clear();
     try {
-        ScanAndReactivate(t, kind, today, list, reactivate);
+        ScanAndReactivate(t, kind, today, list, reactivate, records);
     } catch (...) {
         reactivate.clear();
         throw;
@@ -434,7 +442,7 @@ void TDataBase::FillTermine(const TKalRec& t, TerminFiller& list, std::vector<Re
 }
 
 void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
-                                  std::vector<Reactivated>& reactivate) {
+                                  std::vector<Reactivated>& reactivate, std::vector<char>& records) {
     using K = TerminSelectKind;
     const std::int64_t count = kalFile_.Size() / kKalRecLen;
     // The first match for a contact ends the scan; every other kind keeps the
@@ -468,13 +476,18 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
         recNos.reserve(reactivate.size());
         for (const Reactivated& r : reactivate) {
             recNos.push_back(r.recNo);
-            if (const std::int32_t memoId = NumberColumn<6>(r.record.data() + kal_col::MemoId); memoId > 0) {
-                chains.push_back(memoId);
+            if (r.memoId > 0) {
+                chains.push_back(r.memoId);
             }
         }
         // Not put on the disk at once: a re-activation lost in a crash is made
         // again by the next reminder, which finds the occurrence still over.
-        const std::vector<std::int32_t> done = SetTermineStates(std::move(recNos), 'A', chains);
+        records.clear();
+        const std::vector<std::int32_t> done = SetTermineStates(std::move(recNos), 'A', chains, &records);
+        // The records are written in the scan's (ascending) order.
+        for (std::size_t i = 0; i < reactivate.size(); ++i) {
+            reactivate[i].row = static_cast<std::int32_t>(i);
+        }
         // Both lists ascend (the scan's order): keep those written.
         auto next = done.begin();
         std::erase_if(reactivate, [&](const Reactivated& r) {
@@ -740,12 +753,9 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
                 // The occurrence that was acknowledged is over: make the
                 // appointment remind again next time. Only the state changes
                 // on disk; acknowledge date and modifier stay as they are.
-                Reactivated& later = reactivate.emplace_back();
-                std::memcpy(later.record.data(), r, kKalRecLen);
-                later.recNo = recNo;
-                later.showMonth = static_cast<std::uint16_t>(showMonth);
-                later.showYear = static_cast<std::uint16_t>(showYear);
-                later.daysAway = daysAway;
+                reactivate.push_back({recNo, NumberColumn<6>(r + kal_col::MemoId),
+                                      static_cast<std::uint16_t>(showMonth), static_cast<std::uint16_t>(showYear),
+                                      daysAway, -1});
                 return; // outside its window: not shown
             }
             if (state == 'A' && inWindow) {
