@@ -26,13 +26,11 @@ bool MayBeEnciphered(std::string_view chunks) {
         }
         return t;
     }();
-    const std::size_t end = TrimmedLength(chunks.data(), chunks.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (!symbols[static_cast<unsigned char>(chunks[i])]) {
-            return false;
-        }
+    std::size_t i = 0;
+    while (i < chunks.size() && symbols[static_cast<unsigned char>(chunks[i])]) {
+        ++i;
     }
-    return end > 0;
+    return i > 0 && TrimmedLength(chunks.data() + i, chunks.size() - i) == 0;
 }
 
 } // namespace
