@@ -76,14 +76,10 @@ std::unordered_map<std::int32_t, TKontakteRec> ActiveContactsById(TDataBase& db)
     return out;
 }
 
-std::unordered_set<std::int32_t> LinkedContactIds(TDataBase& db) {
-    std::unordered_set<std::int32_t> ids;
-    ScanRecords(db.KalFile(), kKalRecLen, db.ScanBuffer(), [&](std::int32_t, const char* r) {
-        const std::int32_t id = ReadNumberColumn(r + kal_col::KontId, 6);
-        if (id > 0) {
-            ids.insert(id);
-        }
-    });
+IdBits LinkedContactIds(TDataBase& db) {
+    IdBits ids;
+    ScanRecords(db.KalFile(), kKalRecLen, db.ScanBuffer(),
+                [&](std::int32_t, const char* r) { ids.Add(NumberColumn<6>(r + kal_col::KontId)); });
     return ids;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "store/IdBits.h"
 #include <vector>
 
 namespace mirvalo {
@@ -33,7 +35,7 @@ std::unordered_map<std::int32_t, TKontakteRec> ActiveContactsById(TDataBase& db)
 
 // The KontIds that at least one appointment links to, in one pass over the
 // appointment file.
-std::unordered_set<std::int32_t> LinkedContactIds(TDataBase& db);
+IdBits LinkedContactIds(TDataBase& db);
 
 // Re-reads a contact shown in a list by its record number, memo included. False
 // when the record cannot be read or now holds another contact.

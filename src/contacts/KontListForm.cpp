@@ -330,7 +330,7 @@ void TKontListForm::BitBtnVerknuepfungClick() {
     const auto linked = LinkedContactIds(db_);
     std::vector<char> flags(static_cast<std::size_t>(contacts_.Count()));
     for (int i = 0; i < contacts_.Count(); ++i) {
-        flags[static_cast<std::size_t>(i)] = linked.count(contacts_[i].KontId) > 0 ? 1 : 0;
+        flags[static_cast<std::size_t>(i)] = linked.Has(contacts_[i].KontId) ? 1 : 0;
     }
     model_->SetLinked(std::move(flags));
 }

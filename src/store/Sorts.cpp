@@ -250,12 +250,27 @@ void TKontakteRecList::SortByName() {
     std::sort(order.begin(), order.end(), [&less](const Keyed& x, const Keyed& y) {
         return x.prefix != y.prefix ? x.prefix < y.prefix : less(x.rec, y.rec);
     });
-    std::vector<TKontakteRec> sorted;
-    sorted.reserve(items_.size());
-    for (const Keyed& k : order) {
-        sorted.push_back(std::move(*const_cast<TKontakteRec*>(k.rec)));
+    // Into that order in place, a cycle at a time: a second list of contacts
+    // would be about as large as the file, taken fresh at every search.
+    std::vector<std::size_t> from(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        from[i] = static_cast<std::size_t>(order[i].rec - items_.data());
     }
-    items_.swap(sorted);
+    for (std::size_t start = 0; start < from.size(); ++start) {
+        if (from[start] == start) {
+            continue;
+        }
+        TKontakteRec held = std::move(items_[start]);
+        std::size_t at = start;
+        while (from[at] != start) {
+            const std::size_t next = from[at];
+            items_[at] = std::move(items_[next]);
+            from[at] = at;
+            at = next;
+        }
+        items_[at] = std::move(held);
+        from[at] = at;
+    }
 }
 
 } // namespace mirvalo

@@ -57,7 +57,10 @@ TEST_F(ContactRulesTest, LinkedIdsInOnePassAndRowTexts) {
     const TKontakteRec b = Add("Schulz", "");
     AddOn(1, 2, 2026, "mit Kontakt", [&](TKalRec& r) { r.KontId = a.KontId; });
     AddOn(2, 2, 2026, "ohne");
-    EXPECT_EQ(LinkedContactIds(db), (std::unordered_set<std::int32_t>{a.KontId}));
+    const IdBits linked = LinkedContactIds(db);
+    EXPECT_TRUE(linked.Has(a.KontId));
+    EXPECT_FALSE(linked.Has(b.KontId));
+    EXPECT_FALSE(linked.Has(0));
 
     TKontakteRec shown = a;
     shown.MemoId = 5;

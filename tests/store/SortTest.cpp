@@ -186,14 +186,22 @@ TEST(SortByName, AgreesWithComparingTheJoinedNamesForManyMixedNames) {
         TKontakteRec k;
         k.Name = name;
         k.Vorname = vorname;
+        k.KontId = i + 1;
         list.Add(k);
     }
     list.SortByName();
     std::vector<std::string> joined;
+    std::vector<std::int32_t> ids;
     for (const TKontakteRec& k : list) {
         joined.push_back(k.Name.str() + k.Vorname.str());
+        ids.push_back(k.KontId);
     }
     EXPECT_TRUE(std::is_sorted(joined.begin(), joined.end()));
+    // Every contact once: the list is put into its order in place.
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_EQ(ids[i], static_cast<std::int32_t>(i + 1));
+    }
 }
 
 } // namespace
