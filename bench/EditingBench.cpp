@@ -21,14 +21,14 @@ using namespace mirvalo::bench;
 constexpr int kAppointments = 100000;
 
 // The window as the user meets it after "&Suchen" with empty filters and a click
-// on the link check: categories, all active contacts in the table, the "V" column.
+// on the link check: categories (filled as the window opens), all active contacts
+// in the table, the "V" column.
 void BM_ContactWindowAllWithLinkCheck(benchmark::State& state) {
     EnsureBenchApplication();
     TDataBase& db = OpenBenchDatabase(kAppointments);
     const std::string dir = BenchDatabase(kAppointments);
     MeasureAgainstFloor(state, {dir + "kontakte.db", dir + "kalender.db"}, [&] {
         TKontListForm list(nullptr, db);
-        list.FillCategories();
         list.BitBtnSuchenClick();
         list.BitBtnVerknuepfungClick();
         return list.ListView()->model()->rowCount();

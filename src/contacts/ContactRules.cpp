@@ -14,29 +14,24 @@ TKontakteRec EmptyContact() {
     return c;
 }
 
-namespace {
-std::string Lower(const std::string& s) {
-    const auto& table = Cp1252LowerTable();
-    std::string out = s;
-    for (char& c : out) {
-        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
-    }
-    return out;
-}
-} // namespace
-
 std::vector<std::string> CategoryList(TDataBase& db) {
     // Only two columns matter: one pass over the file, no whole records.
     std::vector<std::pair<std::string, std::string>> keyed; // lower-case key, spelling
     std::unordered_set<std::string> seen;
+    std::string key; // reused: most contacts share a category already seen
+    const auto& table = Cp1252LowerTable();
     ScanRecords(db.KontFile(), kKontRecLen, db.ScanBuffer(), [&](std::int32_t, const char* r) {
         if (r[kont_col::State] != 'A') {
             return;
         }
-        std::string category(TextColumnValue(r + kont_col::Kategorie, 40));
-        std::string key = Lower(category);
-        if (seen.insert(key).second) {
-            keyed.emplace_back(std::move(key), std::move(category));
+        const std::string_view category = TextColumnValue(r + kont_col::Kategorie, 40);
+        key.assign(category);
+        for (char& c : key) {
+            c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+        }
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            keyed.emplace_back(key, std::string(category));
         }
     });
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -74,13 +69,6 @@ std::unordered_map<std::int32_t, TKontakteRec> ActiveContactsById(TDataBase& db)
         out.emplace(c.KontId, c);
     }
     return out;
-}
-
-IdBits LinkedContactIds(TDataBase& db) {
-    IdBits ids;
-    ScanRecords(db.KalFile(), kKalRecLen, db.ScanBuffer(),
-                [&](std::int32_t, const char* r) { ids.Add(NumberColumn<6>(r + kal_col::KontId)); });
-    return ids;
 }
 
 bool RereadContact(TDataBase& db, const TKontakteRec& shown, TKontakteRec& stored) {

@@ -9,8 +9,6 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "store/IdBits.h"
 #include <vector>
 
 namespace mirvalo {
@@ -32,10 +30,6 @@ bool FindActiveContact(TDataBase& db, std::int32_t kontId, TKontakteRec& contact
 // Every active contact by its KontId, from one pass over kontakte.db: for lists
 // that show the contacts of many appointments.
 std::unordered_map<std::int32_t, TKontakteRec> ActiveContactsById(TDataBase& db);
-
-// The KontIds that at least one appointment links to, in one pass over the
-// appointment file.
-IdBits LinkedContactIds(TDataBase& db);
 
 // Re-reads a contact shown in a list by its record number, memo included. False
 // when the record cannot be read or now holds another contact.

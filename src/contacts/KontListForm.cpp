@@ -327,7 +327,7 @@ void TKontListForm::BitBtnNeuClick() {
 
 void TKontListForm::BitBtnVerknuepfungClick() {
     BusyCursor busy;
-    const auto linked = LinkedContactIds(db_);
+    const IdBits linked = db_.LinkedContactIds();
     std::vector<char> flags(static_cast<std::size_t>(contacts_.Count()));
     for (int i = 0; i < contacts_.Count(); ++i) {
         flags[static_cast<std::size_t>(i)] = linked.Has(contacts_[i].KontId) ? 1 : 0;

@@ -140,6 +140,9 @@ public:
     // The number of contacts SelectKontakte would give, without building the list.
     int CountKontakte(const TKontakteRec& Template);
     TKontakteRecList& SelectKontakte(const TKontakteRec& Template);
+    // The KontIds at least one appointment links to, from one pass over
+    // kalender.db (in two halves at once when it is large).
+    IdBits LinkedContactIds();
 
     // The lists every selection clears and refills.
     TKalRecList& Termine() { return termine_; }

@@ -21,6 +21,12 @@ public:
     bool Has(std::int32_t id) const {
         return id > 0 && id <= kMaxId && (words_[static_cast<std::size_t>(id) >> 6] >> (id & 63) & 1u) != 0;
     }
+    // Adds every id of other.
+    void AddAll(const IdBits& other) {
+        for (std::size_t w = 0; w < kWords; ++w) {
+            words_[w] |= other.words_[w];
+        }
+    }
     // Adds the ids in both a and b; whether there were any.
     bool AddCommon(const IdBits& a, const IdBits& b) {
         bool any = false;

@@ -57,10 +57,17 @@ TEST_F(ContactRulesTest, LinkedIdsInOnePassAndRowTexts) {
     const TKontakteRec b = Add("Schulz", "");
     AddOn(1, 2, 2026, "mit Kontakt", [&](TKalRec& r) { r.KontId = a.KontId; });
     AddOn(2, 2, 2026, "ohne");
-    const IdBits linked = LinkedContactIds(db);
+    const IdBits linked = db.LinkedContactIds();
     EXPECT_TRUE(linked.Has(a.KontId));
     EXPECT_FALSE(linked.Has(b.KontId));
     EXPECT_FALSE(linked.Has(0));
+    // The file read in two halves at once: a link in either counts.
+    AddOn(3, 2, 2026, "mit dem zweiten", [&](TKalRec& r) { r.KontId = b.KontId; });
+    db.SetParallelScanRecords(1);
+    const IdBits halves = db.LinkedContactIds();
+    EXPECT_TRUE(halves.Has(a.KontId));
+    EXPECT_TRUE(halves.Has(b.KontId));
+    db.SetParallelScanRecords(0);
 
     TKontakteRec shown = a;
     shown.MemoId = 5;
