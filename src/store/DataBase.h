@@ -236,6 +236,29 @@ private:
         std::int32_t row;
     };
     void NotifyTerminChanged(const std::vector<Reactivated>& changed, const std::vector<char>& records);
+    // Runs scan(half, first, end, buffer) over records [1, count) of a file: in
+    // two halves at once, the second (half 1) on the helper thread, when
+    // count - 1 >= minRecords > 0; else in one piece as half 0. Whether it split.
+    template <typename Scan> bool ScanInHalves(std::int64_t count, std::int64_t minRecords, Scan&& scan) {
+        if (minRecords <= 0 || count - 1 < minRecords) {
+            scan(0, std::int64_t{1}, count, selectBuffer_);
+            return false;
+        }
+        const std::int64_t middle = 1 + (count - 1) / 2;
+        auto second = [&] { scan(1, middle, count, secondBuffer_); };
+        if (!scanWorker_) {
+            scanWorker_ = std::make_unique<ScanWorker>();
+        }
+        scanWorker_->Start(second);
+        try {
+            scan(0, std::int64_t{1}, middle, selectBuffer_);
+        } catch (...) {
+            scanWorker_->WaitQuietly();
+            throw;
+        }
+        scanWorker_->Wait();
+        return true;
+    }
     // Which words of matcher each memo holds, memo.db read in two halves when large.
     void LoadMemoWords(const TextMatcher& matcher);
     void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed,

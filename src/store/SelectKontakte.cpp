@@ -138,32 +138,15 @@ int TDataBase::CountKontakte(const TKontakteRec& templateRec) {
 
 IdBits TDataBase::LinkedContactIds() {
     RequireOpen(kalFile_);
-    IdBits ids;
-    IdBits second;
-    const auto scan = [this](IdBits& into, std::int64_t first, std::int64_t end, std::vector<char>& buffer) {
-        ScanRecordRange(kalFile_, kKalRecLen, first, end, buffer,
-                        [&](std::int32_t, const char* r) { into.Add(NumberColumn<6>(r + kal_col::KontId)); });
-    };
-    const std::int64_t count = kalFile_.Size() / kKalRecLen;
-    if (parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_) {
-        const std::int64_t middle = 1 + (count - 1) / 2;
-        auto job = [&] { scan(second, middle, count, secondBuffer_); };
-        if (!scanWorker_) {
-            scanWorker_ = std::make_unique<ScanWorker>();
-        }
-        scanWorker_->Start(job);
-        try {
-            scan(ids, 1, middle, selectBuffer_);
-        } catch (...) {
-            scanWorker_->WaitQuietly();
-            throw;
-        }
-        scanWorker_->Wait();
-        ids.AddAll(second);
-    } else {
-        scan(ids, 1, count, selectBuffer_);
-    }
-    return ids;
+    IdBits halves[2];
+    ScanInHalves(kalFile_.Size() / kKalRecLen, parallelScanRecords_,
+                 [&](int half, std::int64_t first, std::int64_t end, std::vector<char>& buffer) {
+                     ScanRecordRange(kalFile_, kKalRecLen, first, end, buffer, [&](std::int32_t, const char* r) {
+                         halves[half].Add(NumberColumn<6>(r + kal_col::KontId));
+                     });
+                 });
+    halves[0].AddAll(halves[1]);
+    return halves[0];
 }
 
 } // namespace mirvalo

@@ -447,28 +447,26 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
     const std::int64_t count = kalFile_.Size() / kKalRecLen;
     // The first match for a contact ends the scan; every other kind keeps the
     // records of both halves, the first half's first.
-    if (parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_ && kind != K::FirstForContact) {
-        const std::int64_t middle = 1 + (count - 1) / 2;
-        TerminFiller second = list.Counting() ? TerminFiller() : TerminFiller(secondTermine_, secondSpare_);
-        std::vector<Reactivated>& secondReactivate = secondReactivate_;
-        secondReactivate.clear();
-        auto job = [&] { ScanTermine(t, kind, today, second, secondReactivate, middle, count, secondBuffer_); };
-        if (!scanWorker_) {
-            scanWorker_ = std::make_unique<ScanWorker>();
-        }
-        scanWorker_->Start(job);
-        try {
-            ScanTermine(t, kind, today, list, reactivate, 1, middle, selectBuffer_);
-        } catch (...) {
-            scanWorker_->WaitQuietly();
-            throw;
-        }
-        scanWorker_->Wait();
-        list.TakeAll(second);
-        reactivate.insert(reactivate.end(), secondReactivate.begin(), secondReactivate.end());
-        secondReactivate.clear();
-    } else {
-        ScanTermine(t, kind, today, list, reactivate, 1, count, selectBuffer_);
+    std::optional<TerminFiller> second;
+    const bool counting = list.Counting();
+    secondReactivate_.clear();
+    const bool split = ScanInHalves(count, kind == K::FirstForContact ? 0 : parallelScanRecords_,
+                                    [&](int half, std::int64_t first, std::int64_t end, std::vector<char>& buffer) {
+                                        if (half == 0) {
+                                            ScanTermine(t, kind, today, list, reactivate, first, end, buffer);
+                                            return;
+                                        }
+                                        if (counting) {
+                                            second.emplace();
+                                        } else {
+                                            second.emplace(secondTermine_, secondSpare_);
+                                        }
+                                        ScanTermine(t, kind, today, *second, secondReactivate_, first, end, buffer);
+                                    });
+    if (split) {
+        list.TakeAll(*second);
+        reactivate.insert(reactivate.end(), secondReactivate_.begin(), secondReactivate_.end());
+        secondReactivate_.clear();
     }
     if (!reactivate.empty()) {
         std::vector<std::int32_t> recNos;
@@ -502,24 +500,10 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
 
 void TDataBase::LoadMemoWords(const TextMatcher& matcher) {
     memoWords_.Begin(matcher);
-    const std::int64_t count = memoFile_.Size() / kMemoRecLen;
-    if (parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_) {
-        const std::int64_t middle = 1 + (count - 1) / 2;
-        auto job = [&] { memoWords_.ScanHalf(1, memoFile_, middle, count, secondBuffer_); };
-        if (!scanWorker_) {
-            scanWorker_ = std::make_unique<ScanWorker>();
-        }
-        scanWorker_->Start(job);
-        try {
-            memoWords_.ScanHalf(0, memoFile_, 1, middle, selectBuffer_);
-        } catch (...) {
-            scanWorker_->WaitQuietly();
-            throw;
-        }
-        scanWorker_->Wait();
-    } else {
-        memoWords_.ScanHalf(0, memoFile_, 1, count, selectBuffer_);
-    }
+    ScanInHalves(memoFile_.Size() / kMemoRecLen, parallelScanRecords_,
+                 [&](int half, std::int64_t first, std::int64_t end, std::vector<char>& buffer) {
+                     memoWords_.ScanHalf(half, memoFile_, first, end, buffer);
+                 });
     memoWords_.Finish(memoFile_);
 }
 
