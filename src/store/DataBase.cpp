@@ -433,19 +433,13 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
         std::exception_ptr memoLockError;
         IdBits likely;
         std::vector<LiveChunk> likelyLive;
-        std::vector<std::int32_t> chunkRecNos;
-        std::string oldStates; // of chunkRecNos, as read
+        std::string oldStates; // of likelyLive, as read
         std::size_t chunksWritten = 0;
         auto writeLikely = [&] {
             FindLiveChunks(likely, secondBuffer_, likelyLive);
-            chunkRecNos.clear();
-            for (const LiveChunk& c : likelyLive) {
-                chunkRecNos.push_back(c.recNo);
-            }
-            SetColumnByte(
-                memoFile_, kMemoRecLen, memo_col::State, chunkRecNos, state,
-                [&oldStates](const char* rec) { oldStates.push_back(rec[memo_col::State]); }, chunksWritten,
-                secondBuffer_);
+            WriteChunkStates(
+                likelyLive, likely, state, secondBuffer_,
+                [&oldStates](const char* rec) { oldStates.push_back(rec[memo_col::State]); }, chunksWritten);
         };
         // Whatever ends this call, the helper ends first: it uses these locals.
         struct Join {
@@ -529,7 +523,9 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
                 }
                 std::vector<LiveChunk> live;
                 FindLiveChunks(beyond, scanBuffer_, live);
-                WriteChunkStates(live, beyond, state);
+                std::size_t done = 0;
+                WriteChunkStates(
+                    live, beyond, state, scanBuffer_, [](const char*) {}, done);
             }
             done = std::move(recNos);
         } catch (const FileError&) {

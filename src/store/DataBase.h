@@ -220,11 +220,12 @@ private:
     };
     // The live chunks of chains in memo.db (under its lock), in file order.
     void FindLiveChunks(const IdBits& chains, std::vector<char>& buffer, std::vector<LiveChunk>& live) const;
-    // Sets the state of those of live that belong to chains.
-    void WriteChunkStates(const std::vector<LiveChunk>& live, const IdBits& chains, char state);
+    // Sets the state of those of live that belong to chains, with buffer, as
+    // SetColumnByte does (visit, done).
+    void WriteChunkStates(const std::vector<LiveChunk>& live, const IdBits& chains, char state,
+                          std::vector<char>& buffer, const std::function<void(const char* rec)>& visit,
+                          std::size_t& done);
     std::vector<std::int32_t> ChainRecords(std::int32_t memoId);
-    // An appointment the reminder re-activated: its record as read (the state
-    // still the old one) and where it is shown.
     // An appointment the reminder re-activated: where it is shown, and the memo
     // it had when the reminder read it. Once written, row is its place among
     // the records as read under the file's lock (kKalRecLen bytes each).

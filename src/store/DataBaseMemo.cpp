@@ -89,7 +89,9 @@ void TDataBase::SetChainStates(std::vector<std::int32_t> memoIds, char state) {
     FileLock lock(memoFile_, Timing::Get().dataLockLimitMs);
     std::vector<LiveChunk> live;
     FindLiveChunks(chains, scanBuffer_, live);
-    WriteChunkStates(live, chains, state);
+    std::size_t done = 0;
+    WriteChunkStates(
+        live, chains, state, scanBuffer_, [](const char*) {}, done);
 }
 
 void TDataBase::FindLiveChunks(const IdBits& chains, std::vector<char>& buffer, std::vector<LiveChunk>& live) const {
@@ -104,7 +106,9 @@ void TDataBase::FindLiveChunks(const IdBits& chains, std::vector<char>& buffer, 
     });
 }
 
-void TDataBase::WriteChunkStates(const std::vector<LiveChunk>& live, const IdBits& chains, char state) {
+void TDataBase::WriteChunkStates(const std::vector<LiveChunk>& live, const IdBits& chains, char state,
+                                 std::vector<char>& buffer, const std::function<void(const char* rec)>& visit,
+                                 std::size_t& done) {
     std::vector<std::int32_t> recNos;
     recNos.reserve(live.size());
     for (const LiveChunk& c : live) {
@@ -112,9 +116,7 @@ void TDataBase::WriteChunkStates(const std::vector<LiveChunk>& live, const IdBit
             recNos.push_back(c.recNo);
         }
     }
-    std::size_t done = 0;
-    SetColumnByte(
-        memoFile_, kMemoRecLen, memo_col::State, recNos, state, [](const char*) {}, done, scanBuffer_);
+    SetColumnByte(memoFile_, kMemoRecLen, memo_col::State, recNos, state, visit, done, buffer);
 }
 
 std::int32_t TDataBase::StagingIdFor(std::int32_t oldMemoId, std::int32_t memoId, const std::string& memo) {
@@ -251,12 +253,9 @@ std::string TDataBase::ReadMemo(std::int32_t memoId) {
         stored.append(rec, kMemoChunkLen);
         return true;
     });
-    std::size_t end = stored.size();
-    while (end > 0 && static_cast<unsigned char>(stored[end - 1]) <= 0x20) {
-        --end;
-    }
-    stored.resize(end);
-    return StoredToMemo(stored);
+    stored.resize(TrimmedLength(stored.data(), stored.size()));
+    RestoreLineBreaks(stored.data(), stored.size());
+    return stored;
 }
 
 } // namespace mirvalo

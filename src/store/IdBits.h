@@ -2,7 +2,6 @@
 // A set of six-digit ids (1..999999) as one bit each: 125 KB, asked in one step.
 #include "store/RecordFormat.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 

@@ -24,6 +24,24 @@ bool IsTrimmed(unsigned char c) {
     return c <= 0x20;
 }
 
+// How many bytes lower-case to target; the first two of them go to bytes (the
+// one twice when there is one).
+int BytesLoweringTo(const std::array<unsigned char, 256>& lower, unsigned char target, unsigned char (&bytes)[2]) {
+    int count = 0;
+    for (int c = 0; c < 256; ++c) {
+        if (lower[static_cast<std::size_t>(c)] == target) {
+            if (count < 2) {
+                bytes[count] = static_cast<unsigned char>(c);
+            }
+            ++count;
+        }
+    }
+    if (count == 1) {
+        bytes[1] = bytes[0];
+    }
+    return count;
+}
+
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
     std::string out;
     out.reserve(s.size());
@@ -96,20 +114,8 @@ TextMatcher::TextMatcher(std::string_view search) : lower_(Cp1252LowerTable().da
             }
         }
         if (!w.lower.empty()) {
-            const auto target = static_cast<unsigned char>(w.lower[w.anchor]);
-            for (int c = 0; c < 256; ++c) {
-                if (lower[static_cast<std::size_t>(c)] == target) {
-                    if (w.anchorCount < 2) {
-                        w.anchorBytes[w.anchorCount] = static_cast<unsigned char>(c);
-                    }
-                    ++w.anchorCount;
-                }
-            }
-            if (w.anchorCount == 1) {
-                w.anchorBytes[1] = w.anchorBytes[0];
-            } else if (w.anchorCount > 2) {
-                w.anchorCount = 0;
-            }
+            const int count = BytesLoweringTo(lower, static_cast<unsigned char>(w.lower[w.anchor]), w.anchorBytes);
+            w.anchorCount = count > 2 ? 0 : count;
         }
         if (w.anchorCount != 0) {
             int best = -1;
@@ -119,22 +125,14 @@ TextMatcher::TextMatcher(std::string_view search) : lower_(Cp1252LowerTable().da
                     continue;
                 }
                 unsigned char bytes[2] = {0, 0};
-                int count = 0;
-                for (int c = 0; c < 256; ++c) {
-                    if (lower[static_cast<std::size_t>(c)] == target) {
-                        if (count < 2) {
-                            bytes[count] = static_cast<unsigned char>(c);
-                        }
-                        ++count;
-                    }
-                }
+                const int count = BytesLoweringTo(lower, target, bytes);
                 if (count == 0 || count > 2) {
                     continue;
                 }
                 best = Rarity(target);
                 w.probe = static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(w.anchor);
                 w.probeBytes[0] = bytes[0];
-                w.probeBytes[1] = count == 1 ? bytes[0] : bytes[1];
+                w.probeBytes[1] = bytes[1];
             }
         }
         words_.push_back(std::move(w));
