@@ -23,6 +23,11 @@ DataFile::WriteHook& Hook() {
     return hook;
 }
 
+DataFile::ReadHook& ReadHookSlot() {
+    static DataFile::ReadHook hook;
+    return hook;
+}
+
 // Waits for an exclusive flock. The pause grows from 1 ms, so a lock another
 // program holds for one record's write is taken soon after it is released.
 bool WaitForLock(int fd, int lockWaitMs, bool shared = false) {
@@ -86,6 +91,10 @@ bool RenameNoReplace(const std::string& tmp, const std::string& path) {
 
 void DataFile::SetWriteHook(WriteHook hook) {
     Hook() = std::move(hook);
+}
+
+void DataFile::SetReadHook(ReadHook hook) {
+    ReadHookSlot() = std::move(hook);
 }
 
 DataFile::~DataFile() {
@@ -232,6 +241,10 @@ std::int64_t DataFile::Size() const {
 std::size_t DataFile::ReadAt(std::int64_t offset, void* buf, std::size_t n) const {
     if (fd_ < 0) {
         throw FileError(path_, "Die Datei ist nicht geöffnet");
+    }
+    if (ReadHookSlot() && !ReadHookSlot()(path_, offset, n)) {
+        errno = EIO;
+        throw FileError::FromErrno(path_, "Lesefehler");
     }
     std::size_t done = 0;
     auto* p = static_cast<char*>(buf);

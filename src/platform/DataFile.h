@@ -64,6 +64,11 @@ public:
     // may have written part of the bytes itself).
     using WriteHook = std::function<bool(const std::string& path, std::int64_t offset, const void* buf, std::size_t n)>;
     static void SetWriteHook(WriteHook hook);
+    // Test hook: called before every read with the file, the offset and the
+    // length (from any thread). Returning false makes the read fail as a
+    // damaged disk would.
+    using ReadHook = std::function<bool(const std::string& path, std::int64_t offset, std::size_t n)>;
+    static void SetReadHook(ReadHook hook);
 
 private:
     int fd_ = -1;

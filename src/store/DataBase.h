@@ -118,10 +118,13 @@ public:
     // (empty = none) and the user name. The main window hands them over at start
     // and whenever the password changes; today's date comes from the clock.
     void SetSession(std::string password, std::string userName);
-    // Appointment files of at least this many records are scanned in two halves
-    // at once, on two cores; 0 scans every file in one piece. The result is the
-    // same either way.
+    // Appointment files of at least this many records are scanned by two threads
+    // at once, on two cores; 0 scans every file on one. The result is the same
+    // either way.
     void SetParallelScanRecords(std::int64_t records) { parallelScanRecords_ = records; }
+    // How many records of kalender.db a selection's scan takes at a time (0: as
+    // many as one read block holds). The result is the same for every size.
+    void SetScanChunkRecords(std::int64_t records) { scanChunkRecords_ = records; }
     const std::string& Password() const { return password_; }
     const std::string& UserName() const { return userName_; }
 
@@ -267,13 +270,28 @@ private:
     // The scan into list, then the re-activations written; reactivate keeps those written.
     void ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
                            std::vector<Reactivated>& reactivate, std::vector<char>& records);
-    // The scan of records [first, end) of kalender.db for a selection of kind into
-    // list; acknowledged appointments to re-activate go to reactivate. It only
-    // reads what the selections share, so two parts of the file can be scanned
-    // at once, each with its own list and buffer.
-    void ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
-                     std::vector<Reactivated>& reactivate, std::int64_t first, std::int64_t end,
-                     std::vector<char>& buffer) const;
+    // What a selection's scan keeps of a record until the records before it are
+    // counted and it is parsed into its place in the list.
+    struct KeptRecord {
+        const char* record; // in the lane's buffer; null: an entry of the record number only
+        std::int32_t recNo;
+        std::int32_t daysAway;
+        std::uint16_t showMonth, showYear;
+        std::uint8_t how; // what is set beyond the parsed record (Selections.cpp)
+    };
+    // One thread's share of a selection's scan: its buffer, and what the chunk
+    // it scans keeps and re-activates.
+    struct ScanLane {
+        std::vector<char>* buffer = nullptr;
+        std::vector<KeptRecord> kept;
+        std::vector<Reactivated> reactivate;
+    };
+    struct TerminRun;
+    // The scan of kalender.db for a selection of kind, chunk after chunk as
+    // run hands them out, into run's list; acknowledged appointments to
+    // re-activate go to run's list of them. It only reads what the selections
+    // share, so two threads can scan at once, each in its own lane.
+    void ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate& today, ScanLane& lane, TerminRun& run) const;
 
     std::string idFileName_;
     bool idFileHeld_ = false;
@@ -295,22 +313,21 @@ private:
     // scans with scanBuffer_, while it is still working through a block. Kept
     // across selections so a scroll step allocates no new buffers.
     std::vector<char> selectBuffer_;
-    // A file of parallelScanRecords_ records or more is scanned in two halves at
-    // once, the second on scanWorker_ into secondTermine_ (records kept across
-    // selections as those of the list are) with its own buffer. Below about
-    // 7 MB a scan takes a millisecond or two, and one core is enough.
+    // A file of parallelScanRecords_ records or more is scanned by two threads at
+    // once, the second on scanWorker_ with its own buffer. Below about 7 MB a
+    // scan takes a millisecond or two, and one core is enough.
     std::int64_t parallelScanRecords_ = 32768;
+    std::int64_t scanChunkRecords_ = 0;
     std::unique_ptr<ScanWorker> scanWorker_;
-    std::vector<TKalRec> secondTermine_;
-    std::vector<TKalRec> secondSpare_;
     std::vector<char> secondBuffer_;
+    // The selections' two lanes (their buffers are selectBuffer_ and secondBuffer_).
+    ScanLane lanes_[2];
     MemoIndex memoIndex_;
     MemoWords memoWords_;
     // The reminder's re-activations, kept from one reminder to the next so that
     // collecting them does not take fresh memory each time.
     std::vector<Reactivated> reactivated_;
     std::vector<char> reactivatedRecords_;
-    std::vector<Reactivated> secondReactivate_;
     bool countOnly_ = false;
     int bulkDepth_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/FileError.h"
 #include "store/Cipher.h"
 #include "store/DataBase.h"
+#include "store/OrderedChunks.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
 #include "store/SelectScan.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 namespace mirvalo {
 
@@ -308,42 +310,21 @@ public:
     TerminFiller(const TerminFiller&) = delete;
     TerminFiller& operator=(const TerminFiller&) = delete;
 
-    TKalRec& Parsed(const char* r, std::int32_t recNo) {
-        TKalRec& rec = Next();
-        if (items_ != nullptr) {
-            ParseKalRecord(r, rec);
-            rec.RecNo = recNo;
-        }
-        return rec;
-    }
-    // An entry that carries nothing but the record number.
-    void RecNoOnly(std::int32_t recNo) {
-        TKalRec& rec = Next();
-        if (items_ != nullptr) {
-            rec = TKalRec();
-            rec.RecNo = recNo;
-        }
-    }
     std::size_t Count() const { return used_; }
     bool Counting() const { return items_ == nullptr; }
-    // Appends what other filled, moved and in its order.
-    void TakeAll(TerminFiller& other) {
+    // Whether room for n more records would move the list's storage.
+    bool Moves(std::size_t n) const { return items_ != nullptr && used_ + n > items_->capacity(); }
+    // Room for the next n records, in a row; null when counting. The records
+    // already handed out stay where they are unless Moves(n).
+    TKalRec* Take(std::size_t n) {
         if (items_ == nullptr) {
-            used_ += other.used_;
-            return;
+            used_ += n;
+            return nullptr;
         }
-        for (std::size_t i = 0; i < other.used_; ++i) {
-            Next() = std::move((*other.items_)[i]);
+        if (Moves(n)) {
+            items_->reserve(std::max(used_ + n, 2 * items_->capacity()));
         }
-    }
-
-private:
-    TKalRec& Next() {
-        if (items_ == nullptr) {
-            ++used_;
-            return scratch_;
-        }
-        if (used_ == items_->size()) {
+        while (items_->size() < used_ + n) {
             if (spare_->empty()) {
                 items_->emplace_back();
             } else {
@@ -351,14 +332,124 @@ private:
                 spare_->pop_back();
             }
         }
-        return (*items_)[used_++];
+        TKalRec* at = items_->data() + used_;
+        used_ += n;
+        return at;
     }
 
+private:
     std::vector<TKalRec>* items_ = nullptr;
     std::vector<TKalRec>* spare_ = nullptr;
     std::size_t used_ = 0;
-    TKalRec scratch_; // what a counting filler hands out to be written into
 };
+
+namespace {
+
+// What a kept record gets beyond its parsed columns (KeptRecord::how).
+enum : std::uint8_t {
+    kAsParsed = 0,
+    kProjected = 1, // a periodic one shown in the template's month and year
+    kDaysAway = 2,  // DaysAway set
+    kShown = 3,     // ShowMonth, ShowYear and DaysAway set
+};
+
+} // namespace
+
+// One selection's scan of kalender.db: the chunks in file order, the list they
+// fill and the re-activations they collect, shared by the lanes.
+struct TDataBase::TerminRun {
+    TerminRun(const TKalRec& tpl, TerminFiller& filler, std::vector<Reactivated>& reactivated)
+        : t(tpl), list(filler), reactivate(reactivated) {}
+
+    const TKalRec& t;
+    TerminFiller& list;
+    std::vector<Reactivated>& reactivate;
+    std::int64_t first = 1;    // the first record of chunk 0
+    std::int64_t end = 1;      // after the last record
+    std::int64_t perChunk = 1; // records a chunk
+    OrderedChunks chunks;
+
+    // Scans chunk after chunk with fn(recNo, record) as ScanRecordRange calls
+    // it (returning false stops the scan), each chunk's kept records then put
+    // into their place in the list.
+    template <typename Fn> void Scan(const DataFile& file, ScanLane& lane, Fn&& fn);
+    void Place(int chunk, ScanLane& lane);
+};
+
+template <typename Fn> void TDataBase::TerminRun::Scan(const DataFile& file, ScanLane& lane, Fn&& fn) {
+    for (int i = chunks.Claim(); i >= 0; i = chunks.Claim()) {
+        lane.kept.clear();
+        lane.reactivate.clear();
+        const std::int64_t from = first + i * perChunk;
+        bool stopped = false;
+        ScanRecordRange(file, kKalRecLen, from, std::min(from + perChunk, end), *lane.buffer,
+                        [&](std::int32_t recNo, const char* r) {
+                            if constexpr (std::is_same_v<decltype(fn(recNo, r)), bool>) {
+                                stopped = !fn(recNo, r);
+                                return !stopped;
+                            } else {
+                                fn(recNo, r);
+                            }
+                        });
+        if (!chunks.AwaitTurn(i)) {
+            return;
+        }
+        if (stopped) {
+            chunks.Stop();
+        }
+        Place(i, lane);
+    }
+}
+
+void TDataBase::TerminRun::Place(int chunk, ScanLane& lane) {
+    const std::size_t n = lane.kept.size();
+    TKalRec* at = nullptr;
+    try {
+        reactivate.insert(reactivate.end(), lane.reactivate.begin(), lane.reactivate.end());
+        // Moving the list's storage must wait until no earlier chunk writes into it.
+        if (list.Moves(n) && !chunks.AwaitWritten(chunk)) {
+            return;
+        }
+        at = list.Take(n);
+    } catch (...) {
+        chunks.Fail();
+        throw;
+    }
+    chunks.Pass(chunk);
+    if (at != nullptr) {
+        for (const KeptRecord& k : lane.kept) {
+            TKalRec& rec = *at++;
+            if (k.record == nullptr) {
+                rec = TKalRec();
+                rec.RecNo = k.recNo;
+                continue;
+            }
+            ParseKalRecord(k.record, rec);
+            rec.RecNo = k.recNo;
+            switch (k.how) {
+            case kProjected:
+                if (t.Month != 0 && rec.ShowMonth == 0) {
+                    rec.ShowMonth = t.Month;
+                }
+                if (t.Year != 0 && rec.ShowYear == 0) {
+                    rec.ShowYear = t.Year;
+                }
+                break;
+            case kShown:
+                rec.ShowMonth = k.showMonth;
+                rec.ShowYear = k.showYear;
+                rec.DaysAway = k.daysAway;
+                break;
+            case kDaysAway:
+                rec.DaysAway = k.daysAway;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    chunks.Written();
+}
 
 TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
     RequireOpen(kalFile_);
@@ -445,28 +536,40 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
                                   std::vector<Reactivated>& reactivate, std::vector<char>& records) {
     using K = TerminSelectKind;
     const std::int64_t count = kalFile_.Size() / kKalRecLen;
-    // The first match for a contact ends the scan; every other kind keeps the
-    // records of both halves, the first half's first.
-    std::optional<TerminFiller> second;
-    const bool counting = list.Counting();
-    secondReactivate_.clear();
-    const bool split = ScanInHalves(count, kind == K::FirstForContact ? 0 : parallelScanRecords_,
-                                    [&](int half, std::int64_t first, std::int64_t end, std::vector<char>& buffer) {
-                                        if (half == 0) {
-                                            ScanTermine(t, kind, today, list, reactivate, first, end, buffer);
-                                            return;
-                                        }
-                                        if (counting) {
-                                            second.emplace();
-                                        } else {
-                                            second.emplace(secondTermine_, secondSpare_);
-                                        }
-                                        ScanTermine(t, kind, today, *second, secondReactivate_, first, end, buffer);
-                                    });
-    if (split) {
-        list.TakeAll(*second);
-        reactivate.insert(reactivate.end(), secondReactivate_.begin(), secondReactivate_.end());
-        secondReactivate_.clear();
+    TerminRun run(t, list, reactivate);
+    run.first = 1;
+    run.end = std::max<std::int64_t>(1, count);
+    const std::int64_t perBlock = static_cast<std::int64_t>(kScanBlockBytes) / kKalRecLen;
+    run.perChunk = std::clamp<std::int64_t>(scanChunkRecords_ > 0 ? scanChunkRecords_ : perBlock, 1, perBlock);
+    run.chunks.Begin(static_cast<int>((run.end - run.first + run.perChunk - 1) / run.perChunk));
+    lanes_[0].buffer = &selectBuffer_;
+    lanes_[1].buffer = &secondBuffer_;
+    // The first match for a contact ends the scan; every other kind of a large
+    // file is scanned by two threads at once.
+    const bool two = kind != K::FirstForContact && parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_;
+    const auto scan = [&](ScanLane& lane) {
+        try {
+            ScanTermine(t, kind, today, lane, run);
+        } catch (...) {
+            run.chunks.Fail();
+            throw;
+        }
+    };
+    if (!two) {
+        scan(lanes_[0]);
+    } else {
+        auto second = [&] { scan(lanes_[1]); };
+        if (!scanWorker_) {
+            scanWorker_ = std::make_unique<ScanWorker>();
+        }
+        scanWorker_->Start(second);
+        try {
+            scan(lanes_[0]);
+        } catch (...) {
+            scanWorker_->WaitQuietly();
+            throw;
+        }
+        scanWorker_->Wait();
     }
     if (!reactivate.empty()) {
         std::vector<std::int32_t> recNos;
@@ -507,22 +610,18 @@ void TDataBase::LoadMemoWords(const TextMatcher& matcher) {
     memoWords_.Finish(memoFile_);
 }
 
-void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate& today, TerminFiller& list,
-                            std::vector<Reactivated>& reactivate, std::int64_t first, std::int64_t end,
-                            std::vector<char>& buffer) const {
+void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate& today, ScanLane& lane,
+                            TerminRun& run) const {
     const int todayNumber = DayNumberOf(today);
 
-    const auto add = [&list](const char* r, std::int32_t recNo) -> TKalRec& { return list.Parsed(r, recNo); };
-    const auto addProjected = [&](const char* r, std::int32_t recNo) {
-        TKalRec& rec = add(r, recNo);
-        if (t.Month != 0 && rec.ShowMonth == 0) {
-            rec.ShowMonth = t.Month;
-        }
-        if (t.Year != 0 && rec.ShowYear == 0) {
-            rec.ShowYear = t.Year;
-        }
+    std::vector<KeptRecord>& kept = lane.kept;
+    std::vector<Reactivated>& reactivate = lane.reactivate;
+    const auto add = [&kept](const char* r, std::int32_t recNo) -> KeptRecord& {
+        kept.push_back({r, recNo, 0, 0, 0, kAsParsed});
+        return kept.back();
     };
-    const auto scan = [&](auto&& fn) { ScanRecordRange(kalFile_, kKalRecLen, first, end, buffer, fn); };
+    const auto addProjected = [&](const char* r, std::int32_t recNo) { add(r, recNo).how = kProjected; };
+    const auto scan = [&](auto&& fn) { run.Scan(kalFile_, lane, fn); };
 
     OpensCache opens(password_);
     using K = TerminSelectKind;
@@ -727,11 +826,11 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
             const bool inWindow = -NumberColumn<3>(r + kal_col::RemindAfter) <= daysAway &&
                                   daysAway <= NumberColumn<3>(r + kal_col::RemindBefore);
             const char state = r[kal_col::State];
-            const auto shown = [&](TKalRec& rec) -> TKalRec& {
-                rec.ShowMonth = static_cast<std::uint16_t>(showMonth);
-                rec.ShowYear = static_cast<std::uint16_t>(showYear);
-                rec.DaysAway = daysAway;
-                return rec;
+            const auto shown = [&](KeptRecord& rec) {
+                rec.how = kShown;
+                rec.showMonth = static_cast<std::uint16_t>(showMonth);
+                rec.showYear = static_cast<std::uint16_t>(showYear);
+                rec.daysAway = daysAway;
             };
             if (state == 'Q' && period != 'E' && !inWindow && !countOnly_) {
                 // The occurrence that was acknowledged is over: make the
@@ -767,7 +866,9 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
             if (!secret.empty() && !opens.Opens(secret)) {
                 return;
             }
-            add(r, recNo).DaysAway = daysAway;
+            KeptRecord& rec = add(r, recNo);
+            rec.how = kDaysAway;
+            rec.daysAway = daysAway;
         });
         break;
 
@@ -815,7 +916,7 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
             if (NumberColumn<6>(r + kal_col::KontId) != t.KontId) {
                 return true;
             }
-            list.RecNoOnly(recNo);
+            add(nullptr, recNo);
             return false;
         });
         break;
@@ -823,7 +924,7 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
     case K::LinkedToContact:
         scan([&](std::int32_t recNo, const char* r) {
             if (NumberColumn<6>(r + kal_col::KontId) > 0) {
-                list.RecNoOnly(recNo);
+                add(nullptr, recNo);
             }
         });
         break;

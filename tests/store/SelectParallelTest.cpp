@@ -1,15 +1,17 @@
 #include "StoreFixture.h"
+#include "platform/FileError.h"
 #include "store/Cipher.h"
 #include "store/Selections.h"
 
+#include <atomic>
 #include <filesystem>
 #include <random>
 
 namespace mirvalo::test {
 namespace {
 
-// Large files are scanned in two halves at once. Every kind must give the list it
-// gives in one piece: the same records, fields and order, the same counts, and
+// Large files are scanned by two threads at once, a chunk at a time. Every kind
+// must give the list it gives in one piece: the same records, fields and order, the same counts, and
 // the reminder the same re-activations and notices.
 class SelectParallelTest : public StoreTest {
 protected:
@@ -97,38 +99,84 @@ TEST_F(SelectParallelTest, EveryKindGivesWhatOnePieceGives) {
     db.AddTermine(recs);
     db.SetSession("sesam", "anna");
     db.Close();
-    // A second database with the same bytes, for the reminder's writes.
-    TestDir other;
-    for (const char* name : {"next_id.db", "kalender.db", "memo.db", "kontakte.db"}) {
-        std::filesystem::copy_file(dir.File(name), other.File(name));
+    // Each way of scanning works on its own copy of the same bytes (the reminder
+    // writes), and must leave the same bytes behind.
+    struct Outcome {
+        std::vector<std::vector<std::string>> rows;
+        std::vector<int> counts;
+        std::vector<std::string> notices;
+        std::string kal, memo;
+    };
+    const auto run = [&](std::int64_t parallel, std::int64_t chunk) {
+        TestDir copy;
+        for (const char* name : {"next_id.db", "kalender.db", "memo.db", "kontakte.db"}) {
+            std::filesystem::copy_file(dir.File(name), copy.File(name));
+        }
+        Outcome out;
+        {
+            TDataBase base;
+            base.SetDirectory(copy.Path());
+            EXPECT_TRUE(base.Open(5000));
+            base.SetSession("sesam", "anna");
+            base.SetParallelScanRecords(parallel);
+            base.SetScanChunkRecords(chunk);
+            base.OnTerminChanged = [&out](const TKalRec& r) {
+                out.notices.push_back(std::to_string(r.RecNo) + " " + r.State);
+            };
+            for (const TKalRec& t : Templates()) {
+                out.rows.push_back(Rows(base.SelectTermine(t)));
+                out.counts.push_back(base.CountTermine(t));
+                // Again, with the records the first run left in the list.
+                out.rows.push_back(Rows(base.SelectTermine(t)));
+            }
+        }
+        out.kal = ReadFile(copy.File("kalender.db"));
+        out.memo = ReadFile(copy.File("memo.db"));
+        return out;
+    };
+    const Outcome whole = run(0, 0);
+    // Re-activations all over the file.
+    EXPECT_GE(whole.notices.size(), 200u);
+    // Two threads, in chunks of a read block, of a few records (many turns, the
+    // list's storage growing while the other thread writes) and of one record.
+    for (const auto& [parallel, chunk] : {std::pair{1000, 0}, std::pair{1000, 7}, std::pair{1, 1}, std::pair{0, 13}}) {
+        const Outcome o = run(parallel, chunk);
+        for (std::size_t k = 0; k < whole.rows.size(); ++k) {
+            EXPECT_EQ(o.rows[k], whole.rows[k]) << parallel << "/" << chunk << " template " << k / 2;
+        }
+        EXPECT_EQ(o.counts, whole.counts) << parallel << "/" << chunk;
+        // Told in the order of the file.
+        EXPECT_EQ(o.notices, whole.notices) << parallel << "/" << chunk;
+        EXPECT_TRUE(o.kal == whole.kal && o.memo == whole.memo) << parallel << "/" << chunk;
     }
-    TDataBase whole;
-    TDataBase halves;
-    std::vector<std::string> notices[2];
-    int i = 0;
-    for (auto [base, path] : {std::pair{&whole, dir.Path()}, std::pair{&halves, other.Path()}}) {
-        base->SetDirectory(path);
-        ASSERT_TRUE(base->Open(5000));
-        base->SetSession("sesam", "anna");
-        base->OnTerminChanged = [&notices, i](const TKalRec& r) {
-            notices[i].push_back(std::to_string(r.RecNo) + " " + r.State);
-        };
-        ++i;
+}
+
+// A read that fails in either thread ends the selection with the error, never
+// with a wait for a chunk that will not come, and the next selection is whole.
+TEST_F(SelectParallelTest, AFailedReadEndsTheScanWithItsError) {
+    std::vector<TKalRec> recs = Mixed(3000);
+    db.AddTermine(recs);
+    db.SetSession("sesam", "anna");
+    db.SetParallelScanRecords(1);
+    db.SetScanChunkRecords(7);
+    TKalRec t = TKalRec::Template();
+    t.DaysAway = 1;
+    t.RemindAfter = 1;
+    const int expected = db.SelectTermine(t).Count();
+    const std::string kal = db.KalFileName();
+    for (const std::int64_t failAt : {std::int64_t{1}, std::int64_t{700}, std::int64_t{1500}, std::int64_t{2995}}) {
+        std::atomic<int> reads{0};
+        DataFile::SetReadHook([&](const std::string& path, std::int64_t offset, std::size_t n) {
+            ++reads;
+            const std::int64_t at = failAt * kKalRecLen;
+            return path != kal || at < offset || at >= offset + static_cast<std::int64_t>(n);
+        });
+        EXPECT_THROW(db.SelectTermine(t), FileError) << failAt;
+        EXPECT_THROW(db.CountTermine(t), FileError) << failAt;
+        DataFile::SetReadHook(nullptr);
+        EXPECT_GT(reads.load(), 0);
+        EXPECT_EQ(db.SelectTermine(t).Count(), expected) << failAt;
     }
-    whole.SetParallelScanRecords(0);
-    halves.SetParallelScanRecords(1000);
-    for (const TKalRec& t : Templates()) {
-        const std::vector<std::string> expected = Rows(whole.SelectTermine(t));
-        EXPECT_EQ(Rows(halves.SelectTermine(t)), expected) << static_cast<int>(TerminSelectKindOf(t));
-        EXPECT_EQ(halves.CountTermine(t), whole.CountTermine(t));
-        // Again, with the records the first run left in both lists.
-        EXPECT_EQ(Rows(halves.SelectTermine(t)), Rows(whole.SelectTermine(t)));
-    }
-    // Re-activations in both halves, told in the order of the file.
-    EXPECT_GE(notices[0].size(), 200u);
-    EXPECT_EQ(notices[1], notices[0]);
-    EXPECT_EQ(ReadFile(other.File("kalender.db")), ReadFile(dir.File("kalender.db")));
-    EXPECT_EQ(ReadFile(other.File("memo.db")), ReadFile(dir.File("memo.db")));
 }
 
 } // namespace
