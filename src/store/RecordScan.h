@@ -12,7 +12,9 @@
 
 namespace mirvalo {
 
-inline constexpr std::size_t kScanBlockBytes = 1 << 20;
+// A quarter of a MiB: a block read stays in the core's second-level cache while
+// its records are looked at and parsed, and the system calls are still few.
+inline constexpr std::size_t kScanBlockBytes = 1 << 18;
 
 // Records [first, end) of the file; fn(recNo, const char* record), and returning
 // false from fn stops the scan (fn may also return void). Records the file no
