@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace mirvalo {
 
@@ -41,6 +44,104 @@ int BytesLoweringTo(const std::array<unsigned char, 256>& lower, unsigned char t
     }
     return count;
 }
+
+// Whether the word (lower-cased, len bytes) occurs with its anchor byte at
+// position p of t.
+inline bool WordAt(const unsigned char* t, std::size_t p, const unsigned char* w, std::size_t len, std::size_t anchor,
+                   const unsigned char* lower) {
+    const unsigned char* s = t + (p - anchor);
+    for (std::size_t j = 0; j < len; ++j) {
+        if (lower[s[j]] != w[j]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIRVALO_HAS_AVX2_PATH 1
+
+bool DetectAvx2() {
+    __builtin_cpu_init(); // it may run before the constructors that would do it
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+const bool hasAvx2 = DetectAvx2();
+bool wideAllowed = true; // AllowWideTextSearch
+
+// The searches look at 32 bytes a step where the processor can.
+inline bool HasAvx2() {
+    return hasAvx2 && wideAllowed;
+}
+
+// What the wide search of one word needs to know.
+struct WideWord {
+    const unsigned char* lower; // the case table
+    const unsigned char* w;     // the word, lower-cased
+    std::size_t len;
+    std::size_t anchor;
+    unsigned char a0, a1; // the bytes that lower-case to the anchor byte
+    std::ptrdiff_t probe; // from the anchor; 0 = none
+    unsigned char p0, p1; // the bytes that lower-case to the probe byte
+};
+
+// Whether the word occurs with its anchor at one of the positions [p, end) of
+// t, where end >= p + 32 and every position leaves room for the whole word.
+__attribute__((target("avx2"))) bool OccursWide(const WideWord& k, const unsigned char* t, std::size_t p,
+                                                std::size_t end) {
+    const __m256i v0 = _mm256_set1_epi8(static_cast<char>(k.a0));
+    const __m256i v1 = _mm256_set1_epi8(static_cast<char>(k.a1));
+    const __m256i q0 = _mm256_set1_epi8(static_cast<char>(k.p0));
+    const __m256i q1 = _mm256_set1_epi8(static_cast<char>(k.p1));
+    const std::ptrdiff_t probe = k.probe;
+    for (;;) {
+        // The last step ends where the positions end, without those looked at.
+        const bool last = p + 32 > end;
+        const std::size_t at = last ? end - 32 : p;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at));
+        __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(v, v0), _mm256_cmpeq_epi8(v, v1));
+        if (probe != 0) {
+            const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + probe));
+            hit = _mm256_and_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi8(u, q0), _mm256_cmpeq_epi8(u, q1)));
+        }
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (last) {
+            mask &= ~((1u << (p - at)) - 1u);
+        }
+        for (; mask != 0; mask &= mask - 1) {
+            if (WordAt(t, at + static_cast<std::size_t>(__builtin_ctz(mask)), k.w, k.len, k.anchor, k.lower)) {
+                return true;
+            }
+        }
+        p = at + 32;
+        if (p >= end) {
+            return false;
+        }
+    }
+}
+
+// MayMatch's look for two pairs of anchor bytes in n >= 32 bytes at t.
+__attribute__((target("avx2"))) bool BothSeenWide(const unsigned char* t, std::size_t n, unsigned char a0,
+                                                  unsigned char a1, unsigned char b0, unsigned char b1) {
+    const __m256i va0 = _mm256_set1_epi8(static_cast<char>(a0));
+    const __m256i va1 = _mm256_set1_epi8(static_cast<char>(a1));
+    const __m256i vb0 = _mm256_set1_epi8(static_cast<char>(b0));
+    const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(b1));
+    __m256i anyA = _mm256_setzero_si256();
+    __m256i anyB = _mm256_setzero_si256();
+    // The last load may overlap the one before; a byte seen twice does no harm.
+    for (std::size_t p = 0;; p += 32) {
+        const std::size_t at = p + 32 > n ? n - 32 : p;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at));
+        anyA = _mm256_or_si256(anyA, _mm256_or_si256(_mm256_cmpeq_epi8(v, va0), _mm256_cmpeq_epi8(v, va1)));
+        anyB = _mm256_or_si256(anyB, _mm256_or_si256(_mm256_cmpeq_epi8(v, vb0), _mm256_cmpeq_epi8(v, vb1)));
+        if (at + 32 >= n) {
+            break;
+        }
+    }
+    return _mm256_movemask_epi8(anyA) != 0 && _mm256_movemask_epi8(anyB) != 0;
+}
+#endif
 
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
     std::string out;
@@ -169,6 +270,11 @@ bool TextMatcher::MayMatch(std::string_view text) const {
     const unsigned char a1 = lead_->anchorBytes[1];
     const unsigned char b0 = other.anchorBytes[0];
     const unsigned char b1 = other.anchorBytes[1];
+#if defined(MIRVALO_HAS_AVX2_PATH)
+    if (text.size() >= 32 && HasAvx2()) {
+        return BothSeenWide(t, text.size(), a0, a1, b0, b1);
+    }
+#endif
 #if defined(__SSE2__)
     if (text.size() >= 16) {
         const __m128i va0 = _mm_set1_epi8(static_cast<char>(a0));
@@ -210,15 +316,7 @@ bool TextMatcher::Occurs(const Word& word, std::string_view text) const {
     const unsigned char* lower = lower_;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* w = reinterpret_cast<const unsigned char*>(word.lower.data());
-    const auto matchesAt = [&](std::size_t p) {
-        const unsigned char* s = t + (p - word.anchor);
-        for (std::size_t j = 0; j < len; ++j) {
-            if (lower[s[j]] != w[j]) {
-                return false;
-            }
-        }
-        return true;
-    };
+    const auto matchesAt = [&](std::size_t p) { return WordAt(t, p, w, len, word.anchor, lower); };
     // Candidate positions of the anchor byte: the word must fit around it.
     std::size_t p = word.anchor;
     const std::size_t end = text.size() - len + word.anchor + 1;
@@ -232,6 +330,12 @@ bool TextMatcher::Occurs(const Word& word, std::string_view text) const {
     }
     const unsigned char a0 = word.anchorBytes[0];
     const unsigned char a1 = word.anchorBytes[1];
+#if defined(MIRVALO_HAS_AVX2_PATH)
+    if (end >= p + 32 && static_cast<std::ptrdiff_t>(end - 32) + word.probe >= 0 && HasAvx2()) {
+        const WideWord k{lower, w, len, word.anchor, a0, a1, word.probe, word.probeBytes[0], word.probeBytes[1]};
+        return OccursWide(k, t, p, end);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i v0 = _mm_set1_epi8(static_cast<char>(a0));
     const __m128i v1 = _mm_set1_epi8(static_cast<char>(a1));
@@ -334,6 +438,14 @@ bool TextMatcher::PlainWords() const {
         }
     }
     return true;
+}
+
+void AllowWideTextSearch(bool allow) {
+#if defined(MIRVALO_HAS_AVX2_PATH)
+    wideAllowed = allow;
+#else
+    (void)allow;
+#endif
 }
 
 bool TextMatches(std::string_view Search, std::string_view Text) {

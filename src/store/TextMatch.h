@@ -70,4 +70,8 @@ private:
 // with 2 to 5 words, whether every word occurs in Text; else false.
 bool TextMatches(std::string_view Search, std::string_view Text);
 
+// Whether the searches may look at 32 bytes a step on a processor that can
+// (the default); tests turn it off to check the 16-byte steps too.
+void AllowWideTextSearch(bool allow);
+
 } // namespace mirvalo

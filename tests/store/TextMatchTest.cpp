@@ -95,8 +95,8 @@ TEST(TextMatch, Cases) {
     }
 }
 
-// The matcher looks for a rare byte of each word first and compares sixteen
-// bytes at a time; random texts over a small alphabet check it against the rule.
+// The matcher looks for a rare byte of each word first and compares sixteen or
+// thirty-two bytes at a time; random texts over a small alphabet check it against the rule.
 TEST(TextMatch, AgreesWithTheRuleOnRandomTexts) {
     const std::string alphabet = "aAzZ \xE4\xC4\xDF\x8A\x9A\xFF\x9Fxe1";
     std::mt19937 rng(4711);
@@ -107,7 +107,9 @@ TEST(TextMatch, AgreesWithTheRuleOnRandomTexts) {
         }
         return s;
     };
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
+        // Half with 16-byte steps only (32-byte ones where the processor has them).
+        AllowWideTextSearch(i % 4 < 2);
         const std::string search = randomText(7);
         const std::string text = randomText(i % 2 == 0 ? 40 : 90);
         const bool expected = ReferenceMatches(search, text);
@@ -121,6 +123,7 @@ TEST(TextMatch, AgreesWithTheRuleOnRandomTexts) {
             ASSERT_TRUE(TextMatcher(search).MayMatch(text)) << "search \"" << search << "\" text \"" << text << '"';
         }
     }
+    AllowWideTextSearch(true);
 }
 
 } // namespace
