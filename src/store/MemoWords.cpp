@@ -30,7 +30,17 @@ bool MayBeEnciphered(std::string_view chunks) {
     while (i < chunks.size() && symbols[static_cast<unsigned char>(chunks[i])]) {
         ++i;
     }
-    return i > 0 && TrimmedLength(chunks.data() + i, chunks.size() - i) == 0;
+    if (i == 0) {
+        return false;
+    }
+    // Most plain memos go on right after their first word (or have a full stop,
+    // an umlaut, ... in it): no need to look at the rest.
+    for (std::size_t j = i; j < i + 2 && j < chunks.size(); ++j) {
+        if (static_cast<unsigned char>(chunks[j]) > 0x20) {
+            return false;
+        }
+    }
+    return TrimmedLength(chunks.data() + i, chunks.size() - i) == 0;
 }
 
 } // namespace

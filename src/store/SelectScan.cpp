@@ -19,14 +19,8 @@ std::string Decipherer::Decipher(std::string_view stored) {
     return bytes;
 }
 
-int FastDayNumber(int day, int month, int year) {
-    static constexpr int kDaysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    if (month < 1 || month > 12 || year < 1) {
-        return DayNumber(day, month, year); // damaged dates count as DayNumber counts them
-    }
-    const int e = year - 1;
-    const int leapDay = month > 2 && IsLeapYear(year) ? 1 : 0;
-    return e * 365 + e / 4 - e / 100 + e / 400 + kDaysBefore[month] + leapDay + day - 1;
+int SlowDayNumber(int day, int month, int year) {
+    return DayNumber(day, month, year);
 }
 
 } // namespace mirvalo
