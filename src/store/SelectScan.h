@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvalo {
 
 // Without its trailing blanks (only these): the words of a search hold no blank,
@@ -17,6 +21,18 @@ namespace mirvalo {
 inline std::string_view WithoutTrailingBlanks(std::string_view s) {
     constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
     std::size_t n = s.size();
+#if defined(__SSE2__)
+    // Sixteen bytes a step from the end: a text column is mostly padding.
+    const __m128i blank = _mm_set1_epi8(' ');
+    while (n >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + n - 16));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) & 0xFFFFU;
+        if (other != 0) {
+            return s.substr(0, n - 16 + static_cast<std::size_t>(32 - __builtin_clz(other)));
+        }
+        n -= 16;
+    }
+#endif
     while (n >= 8) {
         std::uint64_t tail;
         std::memcpy(&tail, s.data() + n - 8, 8);

@@ -124,7 +124,8 @@ TEST(SelectScan, NumberColumnsReadAsTheByteWiseReader) {
 }
 
 // Text columns are trimmed sixteen bytes at a time: every width, and ends at
-// every place of a step, must trim as the byte-wise reader does.
+// every place of a step, must trim as the byte-wise reader does (and of blanks
+// alone as find_last_not_of finds them).
 TEST(SelectScan, TextColumnsTrimAsTheByteWiseReader) {
     std::mt19937 rng(23);
     const std::string pool("  \x01\x1F\x20\x21"
@@ -138,6 +139,10 @@ TEST(SelectScan, TextColumnsTrimAsTheByteWiseReader) {
                 column[static_cast<std::size_t>(k)] = pool[rng() % pool.size()];
             }
             ASSERT_EQ(TextColumnValue(column.data(), width), ReadTextColumnByteWise(column.data(), width))
+                << "width " << width;
+            // Without trailing blanks only: control characters stay.
+            const std::size_t kept = column.find_last_not_of(' ');
+            ASSERT_EQ(WithoutTrailingBlanks(column), kept == std::string::npos ? "" : column.substr(0, kept + 1))
                 << "width " << width;
         }
     }
