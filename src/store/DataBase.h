@@ -249,21 +249,37 @@ private:
             return false;
         }
         const std::int64_t middle = 1 + (count - 1) / 2;
-        auto second = [&] { scan(1, middle, count, secondBuffer_); };
+        RunOnTwoThreads(true, [&](int half, std::vector<char>& buffer) {
+            if (half == 0) {
+                scan(0, std::int64_t{1}, middle, buffer);
+            } else {
+                scan(1, middle, count, buffer);
+            }
+        });
+        return true;
+    }
+    // Runs job(0, selectBuffer_) here and, when two, job(1, secondBuffer_) on the
+    // helper thread at the same time; returns once both have ended, with the
+    // error of either.
+    template <typename Job> void RunOnTwoThreads(bool two, Job&& job) {
+        if (!two) {
+            job(0, selectBuffer_);
+            return;
+        }
+        auto second = [&] { job(1, secondBuffer_); };
         if (!scanWorker_) {
             scanWorker_ = std::make_unique<ScanWorker>();
         }
         scanWorker_->Start(second);
         try {
-            scan(0, std::int64_t{1}, middle, selectBuffer_);
+            job(0, selectBuffer_);
         } catch (...) {
             scanWorker_->WaitQuietly();
             throw;
         }
         scanWorker_->Wait();
-        return true;
     }
-    // Which words of matcher each memo holds, memo.db read in two halves when large.
+    // Which words of matcher each memo holds, memo.db read by two threads when large.
     void LoadMemoWords(const TextMatcher& matcher);
     void FillTermine(const TKalRec& Template, TerminFiller& list, std::vector<Reactivated>& changed,
                      std::vector<char>& records);

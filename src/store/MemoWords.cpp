@@ -146,8 +146,7 @@ void MemoWords::Finish(const DataFile& memoFile) {
     if (!any) {
         return;
     }
-    // The runs of those chains in file order (the first half lies before the
-    // second), then grouped by id keeping that order.
+    // The runs of those chains grouped by id, each chain's in file order.
     struct Part {
         std::int32_t id;
         const Run* run;
@@ -160,7 +159,9 @@ void MemoWords::Finish(const DataFile& memoFile) {
             }
         }
     }
-    std::stable_sort(parts.begin(), parts.end(), [](const Part& x, const Part& y) { return x.id < y.id; });
+    std::sort(parts.begin(), parts.end(), [](const Part& x, const Part& y) {
+        return x.id != y.id ? x.id < y.id : x.run->firstRec < y.run->firstRec;
+    });
     std::vector<char> scratch;
     for (std::size_t i = 0; i < parts.size();) {
         const std::int32_t id = parts[i].id;

@@ -1,6 +1,6 @@
 #pragma once
-// Which words of a search each memo holds, from one pass over memo.db that can
-// run in two halves at once.
+// Which words of a search each memo holds, from one pass over memo.db that two
+// threads can share.
 //
 // A search over texts and memos needs, for every appointment with a memo, only
 // which of the search's words its memo holds. That is worked out chain by chain
@@ -12,8 +12,8 @@
 // could run on into the memo) are read again from the file.
 //
 // The chunks of a chain usually follow each other in the file (a run). A chain
-// in more than one run (grown in another place, or cut by the halves' border)
-// is put together in file order by Finish. As everywhere, a dead chunk ends its
+// in more than one run (grown in another place, or cut by the border between
+// two ranges read) is put together in file order by Finish. As everywhere, a dead chunk ends its
 // chain, and a chunk whose MEMOID column is damaged belongs to no chain.
 #include "platform/DataFile.h"
 #include "store/IdBits.h"
@@ -29,10 +29,11 @@ class MemoWords {
 public:
     // Starts a load for matcher (which must outlive it); forgets the last one.
     void Begin(const TextMatcher& matcher);
-    // Reads chunk records [first, end) as part half (0 or 1). The two halves may
-    // run at the same time, each with its own buffer, if they do not overlap.
+    // Reads chunk records [first, end) on thread half (0 or 1). A thread may read
+    // any number of ranges, in file order; the two threads may read at the same
+    // time, each with its own buffer, ranges that do not overlap.
     void ScanHalf(int half, const DataFile& memoFile, std::int64_t first, std::int64_t end, std::vector<char>& buffer);
-    // After both halves: puts together the chains found in more than one run.
+    // After both threads: puts together the chains found in more than one run.
     void Finish(const DataFile& memoFile);
 
     // The words (TextMatcher::WordsIn bits) the memo of memoId holds; 0 without

@@ -555,22 +555,7 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
             throw;
         }
     };
-    if (!two) {
-        scan(lanes_[0]);
-    } else {
-        auto second = [&] { scan(lanes_[1]); };
-        if (!scanWorker_) {
-            scanWorker_ = std::make_unique<ScanWorker>();
-        }
-        scanWorker_->Start(second);
-        try {
-            scan(lanes_[0]);
-        } catch (...) {
-            scanWorker_->WaitQuietly();
-            throw;
-        }
-        scanWorker_->Wait();
-    }
+    RunOnTwoThreads(two, [&](int thread, std::vector<char>&) { scan(lanes_[thread]); });
     if (!reactivate.empty()) {
         std::vector<std::int32_t> recNos;
         std::vector<std::int32_t> chains;

@@ -152,17 +152,29 @@ TEST_F(SelectMemoTest, MemoWordsAreThoseOfTheMemosAsRead) {
     for (const char* search : {"unterlagen", "zahnarzt unterlagen", "zahnarzt mitbringen arzt", "nichts"}) {
         const TextMatcher matcher(search);
         ASSERT_TRUE(matcher.PlainWords());
+        // The threads take ranges as they come: the first range on either
+        // thread, and a thread's later range after the other's.
         for (std::int64_t split = 1; split <= count; ++split) {
-            MemoWords words;
-            words.Begin(matcher);
-            words.ScanHalf(0, db.MemoFile(), 1, split, first);
-            words.ScanHalf(1, db.MemoFile(), split, count, second);
-            words.Finish(db.MemoFile());
-            for (std::int32_t id = -1; id <= 10; ++id) {
-                const std::string read = db.ReadMemo(id);
-                ASSERT_EQ(words.Words(id), matcher.WordsIn(read)) << search << ", id " << id << ", split " << split;
-                words.Memo(id, db.MemoFile(), memo, scratch);
-                ASSERT_EQ(memo, read) << "id " << id << ", split " << split;
+            for (int layout = 0; layout < 3; ++layout) {
+                MemoWords words;
+                words.Begin(matcher);
+                const std::int64_t later = split + (count - split) / 2;
+                if (layout == 2) {
+                    words.ScanHalf(0, db.MemoFile(), 1, split, first);
+                    words.ScanHalf(1, db.MemoFile(), split, later, second);
+                    words.ScanHalf(0, db.MemoFile(), later, count, first);
+                } else {
+                    words.ScanHalf(layout, db.MemoFile(), 1, split, first);
+                    words.ScanHalf(1 - layout, db.MemoFile(), split, count, second);
+                }
+                words.Finish(db.MemoFile());
+                for (std::int32_t id = -1; id <= 10; ++id) {
+                    const std::string read = db.ReadMemo(id);
+                    ASSERT_EQ(words.Words(id), matcher.WordsIn(read))
+                        << search << ", id " << id << ", split " << split << ", layout " << layout;
+                    words.Memo(id, db.MemoFile(), memo, scratch);
+                    ASSERT_EQ(memo, read) << "id " << id << ", split " << split << ", layout " << layout;
+                }
             }
         }
     }
