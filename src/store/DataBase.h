@@ -295,12 +295,22 @@ private:
         std::uint16_t showMonth, showYear;
         std::uint8_t how; // what is set beyond the parsed record (Selections.cpp)
     };
-    // One thread's share of a selection's scan: its buffer, and what the chunk
-    // it scans keeps and re-activates.
-    struct ScanLane {
+    // A chunk a thread has read: its records in buffer, what it keeps and what
+    // it re-activates.
+    struct ScanSlot {
         std::vector<char>* buffer = nullptr;
+        std::vector<char> ownBuffer;
         std::vector<KeptRecord> kept;
         std::vector<Reactivated> reactivate;
+        int chunk = -1;
+        bool stopped = false; // the scan found what it wanted here
+    };
+    // One thread's share of a selection's scan: two slots, so that it can read
+    // the next chunk while the one before waits for its turn; now is the one
+    // being read.
+    struct ScanLane {
+        ScanSlot parts[2];
+        ScanSlot* now = &parts[0];
     };
     struct TerminRun;
     // The scan of kalender.db for a selection of kind, chunk after chunk as

@@ -20,6 +20,8 @@ public:
     void Begin(int chunks);
     // The next chunk in file order, or -1 when none is left or the scan failed or stopped.
     int Claim();
+    // Whether chunk i holds the turn now.
+    bool HasTurn(int i) const { return turn_.load(std::memory_order_acquire) == i; }
     // Waits until chunk i holds the turn; false when the scan failed meanwhile.
     bool AwaitTurn(int i);
     // Chunk i, which holds the turn, has taken its place: the next chunk's turn.

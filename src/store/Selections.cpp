@@ -373,35 +373,60 @@ struct TDataBase::TerminRun {
     // it (returning false stops the scan), each chunk's kept records then put
     // into their place in the list.
     template <typename Fn> void Scan(const DataFile& file, ScanLane& lane, Fn&& fn);
-    void Place(int chunk, ScanLane& lane);
+    void Place(ScanSlot& slot);
 };
 
 template <typename Fn> void TDataBase::TerminRun::Scan(const DataFile& file, ScanLane& lane, Fn&& fn) {
+    // A chunk whose turn has not come yet waits in its slot while the next is read.
+    ScanSlot* waiting = nullptr;
+    const auto settle = [&](ScanSlot& slot) {
+        if (!chunks.AwaitTurn(slot.chunk)) {
+            return false;
+        }
+        if (slot.stopped) {
+            chunks.Stop();
+        }
+        Place(slot);
+        return true;
+    };
     for (int i = chunks.Claim(); i >= 0; i = chunks.Claim()) {
-        lane.kept.clear();
-        lane.reactivate.clear();
+        ScanSlot& slot = waiting == &lane.parts[0] ? lane.parts[1] : lane.parts[0];
+        lane.now = &slot;
+        slot.kept.clear();
+        slot.reactivate.clear();
+        slot.chunk = i;
+        slot.stopped = false;
         const std::int64_t from = first + i * perChunk;
-        bool stopped = false;
-        ScanRecordRange(file, kKalRecLen, from, std::min(from + perChunk, end), *lane.buffer,
+        ScanRecordRange(file, kKalRecLen, from, std::min(from + perChunk, end), *slot.buffer,
                         [&](std::int32_t recNo, const char* r) {
                             if constexpr (std::is_same_v<decltype(fn(recNo, r)), bool>) {
-                                stopped = !fn(recNo, r);
-                                return !stopped;
+                                slot.stopped = !fn(recNo, r);
+                                return !slot.stopped;
                             } else {
                                 fn(recNo, r);
                             }
                         });
-        if (!chunks.AwaitTurn(i)) {
-            return;
+        if (waiting != nullptr) {
+            if (!settle(*waiting)) {
+                return;
+            }
+            waiting = nullptr;
         }
-        if (stopped) {
-            chunks.Stop();
+        if (chunks.HasTurn(i)) {
+            if (!settle(slot)) {
+                return;
+            }
+        } else {
+            waiting = &slot;
         }
-        Place(i, lane);
+    }
+    if (waiting != nullptr) {
+        settle(*waiting);
     }
 }
 
-void TDataBase::TerminRun::Place(int chunk, ScanLane& lane) {
+void TDataBase::TerminRun::Place(ScanSlot& lane) {
+    const int chunk = lane.chunk;
     const std::size_t n = lane.kept.size();
     TKalRec* at = nullptr;
     try {
@@ -542,8 +567,11 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
     const std::int64_t perBlock = static_cast<std::int64_t>(kScanBlockBytes) / kKalRecLen;
     run.perChunk = std::clamp<std::int64_t>(scanChunkRecords_ > 0 ? scanChunkRecords_ : perBlock, 1, perBlock);
     run.chunks.Begin(static_cast<int>((run.end - run.first + run.perChunk - 1) / run.perChunk));
-    lanes_[0].buffer = &selectBuffer_;
-    lanes_[1].buffer = &secondBuffer_;
+    lanes_[0].parts[0].buffer = &selectBuffer_;
+    lanes_[1].parts[0].buffer = &secondBuffer_;
+    for (ScanLane& lane : lanes_) {
+        lane.parts[1].buffer = &lane.parts[1].ownBuffer;
+    }
     // The first match for a contact ends the scan; every other kind of a large
     // file is scanned by two threads at once.
     const bool two = kind != K::FirstForContact && parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_;
@@ -599,9 +627,9 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
                             TerminRun& run) const {
     const int todayNumber = DayNumberOf(today);
 
-    std::vector<KeptRecord>& kept = lane.kept;
-    std::vector<Reactivated>& reactivate = lane.reactivate;
-    const auto add = [&kept](const char* r, std::int32_t recNo) -> KeptRecord& {
+    // Into the slot being read.
+    const auto add = [&lane](const char* r, std::int32_t recNo) -> KeptRecord& {
+        std::vector<KeptRecord>& kept = lane.now->kept;
         kept.push_back({r, recNo, 0, 0, 0, kAsParsed});
         return kept.back();
     };
@@ -821,9 +849,9 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
                 // The occurrence that was acknowledged is over: make the
                 // appointment remind again next time. Only the state changes
                 // on disk; acknowledge date and modifier stay as they are.
-                reactivate.push_back({recNo, NumberColumn<6>(r + kal_col::MemoId),
-                                      static_cast<std::uint16_t>(showMonth), static_cast<std::uint16_t>(showYear),
-                                      daysAway, -1});
+                lane.now->reactivate.push_back({recNo, NumberColumn<6>(r + kal_col::MemoId),
+                                                static_cast<std::uint16_t>(showMonth),
+                                                static_cast<std::uint16_t>(showYear), daysAway, -1});
                 return; // outside its window: not shown
             }
             if (state == 'A' && inWindow) {
