@@ -151,10 +151,16 @@ std::string EncodeText(std::string_view Bytes) {
 }
 
 std::string DecodeText(std::string_view Symbols) {
+    std::string out;
+    DecodeTextInto(Symbols, out);
+    return out;
+}
+
+void DecodeTextInto(std::string_view Symbols, std::string& out) {
     const auto last = Symbols.find_last_not_of(' ');
     Symbols = last == std::string_view::npos ? std::string_view{} : Symbols.substr(0, last + 1);
     const auto& index = TextIndex();
-    std::string out;
+    out.clear();
     out.reserve(Symbols.size() / 4 * 3 + 3);
     for (std::size_t i = 0; i < Symbols.size(); i += 4) {
         const std::size_t have = Symbols.size() - i < 4 ? Symbols.size() - i : 4;
@@ -169,7 +175,6 @@ std::string DecodeText(std::string_view Symbols) {
             out.push_back(static_cast<char>((v >> (8 * j)) & 0xFF));
         }
     }
-    return out;
 }
 
 std::string EncipherPassword(std::string_view Password, std::string_view Key, std::uint8_t Steps) {

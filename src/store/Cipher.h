@@ -62,6 +62,9 @@ std::string EncodeText(std::string_view Bytes);
 // may also have trimmed away) end the text; any other character outside the
 // alphabet reads as symbol 63. Any string is accepted.
 std::string DecodeText(std::string_view Symbols);
+// DecodeText into out (replacing what it held), reusing its storage: the scans
+// decode one text after another.
+void DecodeTextInto(std::string_view Symbols, std::string& out);
 
 // The 33-symbol form of a password (at most its first 16 bytes), with random
 // filler; empty for an empty password.

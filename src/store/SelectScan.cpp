@@ -8,7 +8,13 @@
 namespace mirvalo {
 
 std::string Decipherer::Decipher(std::string_view stored) {
-    std::string bytes = DecodeText(stored);
+    std::string bytes;
+    Decipher(stored, bytes);
+    return bytes;
+}
+
+void Decipherer::Decipher(std::string_view stored, std::string& bytes) {
+    DecodeTextInto(stored, bytes);
     if (keystream_.size() < bytes.size()) {
         keystream_ =
             CipherText(std::string(std::max(bytes.size(), 2 * keystream_.size()), '\0'), password_, kCipherSteps);
@@ -16,7 +22,6 @@ std::string Decipherer::Decipher(std::string_view stored) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(bytes[i] ^ keystream_[i]);
     }
-    return bytes;
 }
 
 int SlowDayNumber(int day, int month, int year) {

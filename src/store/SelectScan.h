@@ -53,6 +53,8 @@ class Decipherer {
 public:
     explicit Decipherer(std::string password) : password_(std::move(password)) {}
     std::string Decipher(std::string_view stored);
+    // The same into out (which must not hold stored), reusing its storage.
+    void Decipher(std::string_view stored, std::string& out);
 
 private:
     std::string password_;

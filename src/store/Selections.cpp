@@ -686,6 +686,7 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
         Decipherer decipher(password_);
         std::string text;
         std::string memo;
+        std::string plainMemo;
         std::vector<char> memoScratch;
         scan([&](std::int32_t recNo, const char* r) {
             const bool plain = SecretColumnBlank(r);
@@ -723,7 +724,7 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
                 if (!opens.Opens(SecretValue(r))) {
                     return;
                 }
-                text = decipher.Decipher(TextColumnValue(r + kal_col::Text, 80));
+                decipher.Decipher(TextColumnValue(r + kal_col::Text, 80), text);
                 searched = text;
             }
             if (matcher.Matches(searched)) {
@@ -736,7 +737,7 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
             if (!memoWords) {
                 std::string_view memoText = memoIndex_.Memo(memoId);
                 if (!plain) {
-                    memo = decipher.Decipher(memoText);
+                    decipher.Decipher(memoText, memo);
                     memoText = memo;
                 }
                 if (matcher.Matches(searched, memoText)) {
@@ -746,9 +747,9 @@ void TDataBase::ScanTermine(const TKalRec& t, TerminSelectKind kind, const QDate
             }
             memoWords_.Memo(memoId, memoFile_, memo, memoScratch);
             if (!plain) {
-                memo = decipher.Decipher(memo);
+                decipher.Decipher(memo, plainMemo);
             }
-            if (matcher.Matches(searched, memo)) {
+            if (matcher.Matches(searched, plain ? memo : plainMemo)) {
                 addProjected(r, recNo);
             }
         });
