@@ -33,7 +33,14 @@ const char* CounterName(int offset) {
 
 } // namespace
 
-TDataBase::TDataBase() = default;
+TDataBase::TDataBase() {
+    // The first slot of each lane reads into the selections' buffer of its thread.
+    lanes_[0].parts[0].buffer = &selectBuffer_;
+    lanes_[1].parts[0].buffer = &secondBuffer_;
+    for (ScanLane& lane : lanes_) {
+        lane.parts[1].buffer = &lane.parts[1].ownBuffer;
+    }
+}
 
 TDataBase::~TDataBase() {
     try {

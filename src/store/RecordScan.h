@@ -18,9 +18,9 @@ inline constexpr std::size_t kScanBlockBytes = 1 << 18;
 
 // Records [first, end) of the file; fn(recNo, const char* record), and returning
 // false from fn stops the scan (fn may also return void). Records the file no
-// longer holds (it shrank meanwhile) end the scan.
+// longer holds (it shrank meanwhile) end the scan. Whether fn stopped it.
 template <typename Fn>
-void ScanRecordRange(const DataFile& file, int recLen, std::int64_t first, std::int64_t end, std::vector<char>& buffer,
+bool ScanRecordRange(const DataFile& file, int recLen, std::int64_t first, std::int64_t end, std::vector<char>& buffer,
                      Fn&& fn) {
     const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
     buffer.resize(static_cast<std::size_t>(perBlock * recLen));
@@ -33,16 +33,17 @@ void ScanRecordRange(const DataFile& file, int recLen, std::int64_t first, std::
             const char* rec = buffer.data() + i * recLen;
             if constexpr (std::is_same_v<decltype(fn(std::int32_t{}, rec)), bool>) {
                 if (!fn(static_cast<std::int32_t>(first + i), rec)) {
-                    return;
+                    return true;
                 }
             } else {
                 fn(static_cast<std::int32_t>(first + i), rec);
             }
         }
         if (whole < n) {
-            return; // the file shrank under us
+            return false; // the file shrank under us
         }
     }
+    return false;
 }
 
 // Every record from record 1 to the last whole one.

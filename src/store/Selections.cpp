@@ -16,7 +16,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <type_traits>
 
 namespace mirvalo {
 
@@ -364,8 +363,7 @@ struct TDataBase::TerminRun {
     const TKalRec& t;
     TerminFiller& list;
     std::vector<Reactivated>& reactivate;
-    std::int64_t first = 1;    // the first record of chunk 0
-    std::int64_t end = 1;      // after the last record
+    std::int64_t end = 1;      // after the last record (chunk 0 starts at record 1)
     std::int64_t perChunk = 1; // records a chunk
     OrderedChunks chunks;
 
@@ -395,17 +393,8 @@ template <typename Fn> void TDataBase::TerminRun::Scan(const DataFile& file, Sca
         slot.kept.clear();
         slot.reactivate.clear();
         slot.chunk = i;
-        slot.stopped = false;
-        const std::int64_t from = first + i * perChunk;
-        ScanRecordRange(file, kKalRecLen, from, std::min(from + perChunk, end), *slot.buffer,
-                        [&](std::int32_t recNo, const char* r) {
-                            if constexpr (std::is_same_v<decltype(fn(recNo, r)), bool>) {
-                                slot.stopped = !fn(recNo, r);
-                                return !slot.stopped;
-                            } else {
-                                fn(recNo, r);
-                            }
-                        });
+        const std::int64_t from = 1 + i * perChunk; // record 0 is the header
+        slot.stopped = ScanRecordRange(file, kKalRecLen, from, std::min(from + perChunk, end), *slot.buffer, fn);
         if (waiting != nullptr) {
             if (!settle(*waiting)) {
                 return;
@@ -425,12 +414,12 @@ template <typename Fn> void TDataBase::TerminRun::Scan(const DataFile& file, Sca
     }
 }
 
-void TDataBase::TerminRun::Place(ScanSlot& lane) {
-    const int chunk = lane.chunk;
-    const std::size_t n = lane.kept.size();
+void TDataBase::TerminRun::Place(ScanSlot& slot) {
+    const int chunk = slot.chunk;
+    const std::size_t n = slot.kept.size();
     TKalRec* at = nullptr;
     try {
-        reactivate.insert(reactivate.end(), lane.reactivate.begin(), lane.reactivate.end());
+        reactivate.insert(reactivate.end(), slot.reactivate.begin(), slot.reactivate.end());
         // Moving the list's storage must wait until no earlier chunk writes into it.
         if (list.Moves(n) && !chunks.AwaitWritten(chunk)) {
             return;
@@ -442,7 +431,7 @@ void TDataBase::TerminRun::Place(ScanSlot& lane) {
     }
     chunks.Pass(chunk);
     if (at != nullptr) {
-        for (const KeptRecord& k : lane.kept) {
+        for (const KeptRecord& k : slot.kept) {
             TKalRec& rec = *at++;
             if (k.record == nullptr) {
                 rec = TKalRec();
@@ -562,16 +551,10 @@ void TDataBase::ScanAndReactivate(const TKalRec& t, TerminSelectKind kind, const
     using K = TerminSelectKind;
     const std::int64_t count = kalFile_.Size() / kKalRecLen;
     TerminRun run(t, list, reactivate);
-    run.first = 1;
     run.end = std::max<std::int64_t>(1, count);
     const std::int64_t perBlock = static_cast<std::int64_t>(kScanBlockBytes) / kKalRecLen;
     run.perChunk = std::clamp<std::int64_t>(scanChunkRecords_ > 0 ? scanChunkRecords_ : perBlock, 1, perBlock);
-    run.chunks.Begin(static_cast<int>((run.end - run.first + run.perChunk - 1) / run.perChunk));
-    lanes_[0].parts[0].buffer = &selectBuffer_;
-    lanes_[1].parts[0].buffer = &secondBuffer_;
-    for (ScanLane& lane : lanes_) {
-        lane.parts[1].buffer = &lane.parts[1].ownBuffer;
-    }
+    run.chunks.Begin(static_cast<int>((run.end - 1 + run.perChunk - 1) / run.perChunk));
     // The first match for a contact ends the scan; every other kind of a large
     // file is scanned by two threads at once.
     const bool two = kind != K::FirstForContact && parallelScanRecords_ > 0 && count - 1 >= parallelScanRecords_;
