@@ -156,10 +156,6 @@ std::uint16_t ParseCount(std::string_view text) {
     return static_cast<std::uint16_t>(ReadUnsigned(trimmed, 0xFFFF).value_or(0));
 }
 
-bool IsLeapYear(int year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
 int DaysInMonth(int month, int year) {
     switch (month) {
     case 1:

@@ -44,7 +44,9 @@ bool CheckTime(std::string_view text, std::string& Time);
 // else, and a number that does not fit 16 bits, gives 0.
 std::uint16_t ParseCount(std::string_view text);
 
-bool IsLeapYear(int year);
+inline bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 // Months outside 1..12 fall under the February rule.
 int DaysInMonth(int month, int year);

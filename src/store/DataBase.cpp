@@ -524,15 +524,7 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
             }
             if (anyBeyond) {
                 // Another program changed a record since it was read.
-                if (!memoLock) {
-                    RequireOpen(memoFile_);
-                    memoLock.emplace(memoFile_, Timing::Get().dataLockLimitMs);
-                }
-                std::vector<LiveChunk> live;
-                FindLiveChunks(beyond, scanBuffer_, live);
-                std::size_t done = 0;
-                WriteChunkStates(
-                    live, beyond, state, scanBuffer_, [](const char*) {}, done);
+                SetChainStates(beyond, state);
             }
             done = std::move(recNos);
         } catch (const FileError&) {

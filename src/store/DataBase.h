@@ -215,8 +215,10 @@ private:
     // records written when an error (a FileError) stops the rest.
     void SetColumnByte(DataFile& file, int recLen, int column, const std::vector<std::int32_t>& recNos, char value,
                        const std::function<void(const char* rec)>& visit, std::size_t& done, std::vector<char>& block);
-    // The live chunks of all these chains, in one pass over memo.db.
+    // The live chunks of all these chains, in one pass over memo.db (locked for
+    // it unless this program holds the lock already).
     void SetChainStates(std::vector<std::int32_t> memoIds, char state);
+    void SetChainStates(const IdBits& chains, char state);
     struct LiveChunk {
         std::int32_t recNo;
         std::int32_t memoId;

@@ -81,11 +81,15 @@ void TDataBase::SetChainState(std::int32_t memoId, char state) {
 }
 
 void TDataBase::SetChainStates(std::vector<std::int32_t> memoIds, char state) {
-    RequireOpen(memoFile_);
     IdBits chains;
     for (const std::int32_t id : memoIds) {
         chains.Add(id);
     }
+    SetChainStates(chains, state);
+}
+
+void TDataBase::SetChainStates(const IdBits& chains, char state) {
+    RequireOpen(memoFile_);
     FileLock lock(memoFile_, Timing::Get().dataLockLimitMs);
     std::vector<LiveChunk> live;
     FindLiveChunks(chains, scanBuffer_, live);

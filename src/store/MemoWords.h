@@ -13,8 +13,9 @@
 //
 // The chunks of a chain usually follow each other in the file (a run). A chain
 // in more than one run (grown in another place, or cut by the border between
-// two ranges read) is put together in file order by Finish. As everywhere, a dead chunk ends its
-// chain, and a chunk whose MEMOID column is damaged belongs to no chain.
+// two ranges read) is put together in file order by Finish. As everywhere, a
+// dead chunk ends its chain, and a chunk whose MEMOID column is damaged belongs
+// to no chain.
 #include "platform/DataFile.h"
 #include "store/IdBits.h"
 #include "store/TextMatch.h"

@@ -24,8 +24,4 @@ void Decipherer::Decipher(std::string_view stored, std::string& bytes) {
     }
 }
 
-int SlowDayNumber(int day, int month, int year) {
-    return DayNumber(day, month, year);
-}
-
 } // namespace mirvalo

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the selections' hot path: every calendar scroll step runs a
 // selection over the whole appointment file.
+#include "dates/Helper.h"
 #include "store/KalRec.h"
 #include "store/KontakteRec.h"
 #include "store/RecordFormat.h"
@@ -61,19 +62,15 @@ private:
     std::string keystream_;
 };
 
-// DayNumber for dates it cannot take the short way (months outside 1 to 12, year 0).
-int SlowDayNumber(int day, int month, int year);
-
 // Days since 1 January of year 1, as DayNumber gives them. Inline: the scans
 // work it out for most records of the file.
 inline int FastDayNumber(int day, int month, int year) {
     static constexpr int kDaysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     if (month < 1 || month > 12 || year < 1) {
-        return SlowDayNumber(day, month, year); // damaged dates count as DayNumber counts them
+        return DayNumber(day, month, year); // damaged dates count as DayNumber counts them
     }
     const int e = year - 1;
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    const int leapDay = month > 2 && leap ? 1 : 0;
+    const int leapDay = month > 2 && IsLeapYear(year) ? 1 : 0;
     return e * 365 + e / 4 - e / 100 + e / 400 + kDaysBefore[month] + leapDay + day - 1;
 }
 
