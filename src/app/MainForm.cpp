@@ -168,6 +168,7 @@ void TMainForm::FormShow() {
     }
     StartPasswordCheck();
     statusLeft_->setText(DateLine(Clock::Today()));
+    StartDayWatch();
     if (settings_.start_kalender) {
         OpenCalendar(startMonth_, startYear_, x(), 120, settings_.month_count_start);
     }

@@ -2,6 +2,7 @@
 // The main window: a thin bar at the top of the screen with menu, tool bar and a
 // two-panel status bar. It owns the database and the settings of the running
 // program, which every other window reads from it.
+#include "app/DayWatch.h"
 #include "app/DbMaintenance.h"
 #include "app/Settings.h"
 #include "store/DataBase.h"
@@ -23,6 +24,7 @@ class QToolBar;
 namespace mirvalo {
 
 class TApplication;
+class TDesktopNotifier;
 class TKalendForm;
 class TListForm;
 class TTextSuchForm;
@@ -116,6 +118,17 @@ public:
     int RunReminderMode();
     QTimer* StartReminderTimer() const { return startReminderTimer_; }
 
+    // ---- the date while the program runs (MainFormDay.cpp) ----
+    // Looks whether the date has changed: on the day timer, when a window of the
+    // program is activated (a laptop woken from suspend), and by tests. A new day
+    // rewrites the date line and today's marks; with start_reminder its special
+    // days and due appointments follow, once per day.
+    void CheckDay();
+    QTimer* DayTimer() const { return dayTimer_; }
+    const TDayWatch& DayWatch() const { return dayWatch_; }
+    // The notices of due appointments on the desktop; made when first needed.
+    TDesktopNotifier& Notifier();
+
 public slots:
     void MenuProgrammendeClick();
     void MenuOpenKalenderClick();
@@ -161,6 +174,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -180,6 +194,14 @@ private:
     void WireStartMenus();
     // Tells the user why the start cannot go on and lets the program end.
     void StartFailed(const QString& text);
+    void StartDayWatch();
+    void NewDay(const QDate& today);
+    void RunDayReminder();
+    // The reminder window a new day or a notice asked for, opened once no other
+    // modal window is up.
+    enum class PendingReminder { None, Selected, Fresh };
+    void OpenReminderWhenFree(PendingReminder kind);
+    void OpenPendingReminder();
 
     std::unique_ptr<TDataBase> db_;
     TProgramSettings settings_;
@@ -196,6 +218,11 @@ private:
     TTextSuchForm* textSuchForm_ = nullptr;
     TPWDForm* pwdForm_ = nullptr;
     QTimer* startReminderTimer_ = nullptr;
+    QTimer* dayTimer_ = nullptr;
+    TDayWatch dayWatch_;
+    TDesktopNotifier* notifier_ = nullptr;
+    TKalRecList dueEntries_; // the new day's due appointments, until shown or notified
+    PendingReminder pendingReminder_ = PendingReminder::None;
 
     QList<TKalendForm*> calendarWindows_;
     QList<IAppointmentListWindow*> listWindows_;

@@ -43,6 +43,7 @@ OptionValues ReadOptionValues(const TIniFile& ini, const TProgramSettings& curre
     v.besondremind = ini.ReadBool(kBesond, QStringLiteral("besondremind"), true);
     v.besond_remind_vor = CountText(ini, kBesond, QStringLiteral("besond_remind_vor"), v.besond_remind_vor, 3);
     v.besond_remind_nach = CountText(ini, kBesond, QStringLiteral("besond_remind_nach"), v.besond_remind_nach, 3);
+    v.desktop_notification = ini.ReadBool(kDefaults, QStringLiteral("desktop_notification"), true);
     v.Encrypt_Default = ini.ReadBool(kSafety, QStringLiteral("Encrypt_Default"), false);
     v.Save_Path = ini.ReadString(kSafety, QStringLiteral("Save_Path"), QString::fromStdString(current.Save_Path));
     v.PrintFileName =
@@ -95,6 +96,11 @@ void WriteOptionValues(TIniFile& ini, const OptionValues& v) {
     ini.WriteBool(kSafety, QStringLiteral("Encrypt_Default"), v.Encrypt_Default);
     ini.WriteString(kSafety, QStringLiteral("Save_Path"), v.Save_Path);
     ini.WriteString(kPrinter, QStringLiteral("PrintFileName"), v.PrintFileName);
+    // Not one of the dialog's original keys: written after them, and only once it
+    // was switched off, so a file that never saw the switch keeps its keys as they were.
+    if (!v.desktop_notification || ini.ValueExists(kDefaults, QStringLiteral("desktop_notification"))) {
+        ini.WriteBool(kDefaults, QStringLiteral("desktop_notification"), v.desktop_notification);
+    }
     ini.EndUpdate();
 }
 
@@ -106,6 +112,7 @@ void ApplyOptionValues(TProgramSettings& s, const OptionValues& v) {
     s.besondremind = v.besondremind;
     s.besond_remind_vor = MaskedNumber(v.besond_remind_vor);
     s.besond_remind_nach = MaskedNumber(v.besond_remind_nach);
+    s.desktop_notification = v.desktop_notification;
     s.Encrypt_Default = v.Encrypt_Default;
     s.Save_Path = v.Save_Path.toStdString();
     s.PrintFileName = v.PrintFileName.toStdString();

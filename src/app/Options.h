@@ -26,6 +26,7 @@ struct OptionValues {
     bool besondremind = true;
     QString besond_remind_vor = QStringLiteral("5");
     QString besond_remind_nach = QStringLiteral("1");
+    bool desktop_notification = true; // [Defaults]; the due appointments of a new day on the desktop
     // "Sicherheit"
     bool Encrypt_Default = false;
     QString Save_Path;

@@ -130,6 +130,10 @@ TOptionsForm::TOptionsForm(TMainForm* main)
     checkLoginReminder_ = new QCheckBox(QStringLiteral("den Reminder bei der Anmeldung am Desktop starten"), this);
     checkLoginReminder_->setObjectName(QStringLiteral("CheckBoxLoginReminder"));
     reminder->addWidget(checkLoginReminder_);
+    checkNotification_ =
+        new QCheckBox(QStringLiteral("fällige Termine eines neuen Tages als Desktop-Benachrichtigung melden"), this);
+    checkNotification_->setObjectName(QStringLiteral("CheckBoxNotification"));
+    reminder->addWidget(checkNotification_);
     reminder->addStretch();
 
     // "Sicherheit"
@@ -197,8 +201,8 @@ TOptionsForm::TOptionsForm(TMainForm* main)
                             editDbStart_, editPasswd_, editSavePath_, editPrintFile_, editUserName_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { OptionsChange(); });
     }
-    for (QCheckBox* box :
-         {checkStartKalender_, checkStartReminder_, checkBesond_, checkLoginReminder_, checkEncryptDefault_}) {
+    for (QCheckBox* box : {checkStartKalender_, checkStartReminder_, checkBesond_, checkLoginReminder_,
+                           checkNotification_, checkEncryptDefault_}) {
         connect(box, &QCheckBox::toggled, this, [this] { OptionsChange(); });
     }
     connect(checkEncryptDefault_, &QCheckBox::toggled, this, [this] { CryptDefaultChange(); });
@@ -250,6 +254,7 @@ void TOptionsForm::Fill(const OptionValues& v) {
     checkBesond_->setChecked(v.besondremind);
     SetCount(maskBesondVor_, v.besond_remind_vor);
     SetCount(maskBesondNach_, v.besond_remind_nach);
+    checkNotification_->setChecked(v.desktop_notification);
     checkEncryptDefault_->setChecked(v.Encrypt_Default);
     editSavePath_->setText(v.Save_Path);
     editPrintFile_->setText(v.PrintFileName);
@@ -268,6 +273,7 @@ OptionValues TOptionsForm::Values() const {
     v.besondremind = checkBesond_->isChecked();
     v.besond_remind_vor = CountOf(maskBesondVor_);
     v.besond_remind_nach = CountOf(maskBesondNach_);
+    v.desktop_notification = checkNotification_->isChecked();
     v.Encrypt_Default = checkEncryptDefault_->isChecked();
     v.Save_Path = editSavePath_->text();
     v.PrintFileName = editPrintFile_->text();

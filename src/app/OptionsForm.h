@@ -58,6 +58,7 @@ private:
     TMaskEdit* maskBesondVor_ = nullptr;
     TMaskEdit* maskBesondNach_ = nullptr;
     QCheckBox* checkLoginReminder_ = nullptr;
+    QCheckBox* checkNotification_ = nullptr;
     bool loginReminderOpened_ = false;
     QLineEdit* editPasswd_ = nullptr;
     QCheckBox* checkEncryptDefault_ = nullptr;

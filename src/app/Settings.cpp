@@ -22,6 +22,7 @@ TProgramSettings ReadStartSettings(const TIniFile& ini) {
     s.start_reminder = ini.ReadBool(kDefaults, QStringLiteral("start_reminder"), false);
     s.month_count = ini.ReadInteger(kDefaults, QStringLiteral("month_count"), 2);
     s.user_name = ToCp1252(ini.ReadString(kDefaults, QStringLiteral("user_name"), QString::fromStdString(LoginName())));
+    s.desktop_notification = ini.ReadBool(kDefaults, QStringLiteral("desktop_notification"), true);
 
     const QString besond = QStringLiteral("BesondReminder");
     s.besondremind = ini.ReadBool(besond, QStringLiteral("besondremind"), false);

@@ -24,6 +24,9 @@ struct TProgramSettings {
     bool Encrypt_Default = false;
     std::string Save_Path;     // UTF-8 path
     std::string PrintFileName; // UTF-8 path
+    // The due appointments of a new day go to the desktop's notifications
+    // ([Defaults] desktop_notification); off: the reminder window opens.
+    bool desktop_notification = true;
 };
 
 struct TWindowGeometry {

@@ -248,6 +248,15 @@ void TKalendForm::Reload() {
     PaintCalendar();
 }
 
+void TKalendForm::TodayChanged() {
+    const QDate today = Clock::Today();
+    todayDay_ = today.day();
+    todayMonth_ = today.month();
+    todayYear_ = today.year();
+    blinkX_ = 0; // until the painting finds the new day on screen
+    PaintCalendar();
+}
+
 void TKalendForm::LoadYear() {
     BusyCursor busy;
     // The marks come straight from the database's list, which keeps its records for

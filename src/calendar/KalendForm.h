@@ -53,6 +53,12 @@ public:
     ~TKalendForm() override;
 
     void Reload();
+    // The date moved on while the window is open (midnight, a wake from suspend):
+    // today's mark and blink go to the new day; the months shown stay.
+    void TodayChanged();
+    int TodayDay() const { return todayDay_; }
+    int TodayMonth() const { return todayMonth_; }
+    int TodayYear() const { return todayYear_; }
     void LoadYear();
     void UpdateCaption();
     void PaintCalendar();

@@ -15,6 +15,8 @@ struct Timing {
     int statisticsStartMs = 1000;
     int holidayUncheckMs = 100;
     int placementWaitMs = 300; // longest wait for the window system to place a new window
+    int dayCheckMs = 30000;    // how often the running program looks whether the date has changed
+    int notifyReplyMs = 5000;  // longest wait for the desktop's notification service to answer
 
     static Timing& Get();
     static void Reset();

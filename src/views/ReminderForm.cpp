@@ -280,28 +280,8 @@ void TReminderForm::FormShow() {
     BitBtnMehrClick();
     setWindowIcon(ImageListIcon(mode_ == kReminderDue ? 1 : 0));
 
-    TDataBase& db = owner_->DataBase();
-    const TProgramSettings& s = owner_->Settings();
-    SpecialDayOutcome outcome;
-    {
-        const BusyCursor busy;
-        outcome = RemindSpecialDays(db, Clock::Today(), {s.besondremind, s.besond_remind_vor, s.besond_remind_nach});
-    }
-    for (const TKalRec& rec : outcome.created) {
-        owner_->NotifyListWindows(this, rec);
-    }
-    for (const TKalRec& rec : outcome.retired) {
-        owner_->NotifyListWindows(this, rec);
-    }
-    if (outcome.Changed()) {
-        owner_->RefreshCalendars();
-    }
-    if (outcome.failed > 0) {
-        Dialogs::Message(QStringLiteral("Fehler"),
-                         QStringLiteral("%1 quittierte Termine für besondere Tage konnten nicht als gelöscht "
-                                        "markiert werden.")
-                             .arg(outcome.failed),
-                         DialogIcon::Error, Dialogs::OkButton(), mrOk);
+    if (!prepared_) {
+        RunSpecialDayStep(*owner_, this);
     }
     if (mode_ == kReminderOverdue) {
         setWindowTitle(kOverdueCaption);
@@ -309,7 +289,9 @@ void TReminderForm::FormShow() {
 
     {
         const BusyCursor busy;
-        SelectReminderEntries(db, mode_, entries_);
+        if (!prepared_) {
+            SelectReminderEntries(owner_->DataBase(), mode_, entries_);
+        }
         model_->Reset();
     }
     if (entries_.Count() > 0) {
@@ -318,6 +300,40 @@ void TReminderForm::FormShow() {
         labelTermin_->setText(kNoReminderText);
         bitBtnQuittieren_->setEnabled(false);
         bitBtnAktiv_->setEnabled(false);
+    }
+}
+
+void TReminderForm::UseEntries(const TKalRecList& selected) {
+    entries_.Clear();
+    for (const TKalRec& rec : selected) {
+        entries_.Add(rec);
+    }
+    prepared_ = true;
+}
+
+void RunSpecialDayStep(TMainForm& main, QObject* sender) {
+    const TProgramSettings& s = main.Settings();
+    SpecialDayOutcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = RemindSpecialDays(main.DataBase(), Clock::Today(),
+                                    {s.besondremind, s.besond_remind_vor, s.besond_remind_nach});
+    }
+    for (const TKalRec& rec : outcome.created) {
+        main.NotifyListWindows(sender, rec);
+    }
+    for (const TKalRec& rec : outcome.retired) {
+        main.NotifyListWindows(sender, rec);
+    }
+    if (outcome.Changed()) {
+        main.RefreshCalendars();
+    }
+    if (outcome.failed > 0) {
+        Dialogs::Message(QStringLiteral("Fehler"),
+                         QStringLiteral("%1 quittierte Termine für besondere Tage konnten nicht als gelöscht "
+                                        "markiert werden.")
+                             .arg(outcome.failed),
+                         DialogIcon::Error, Dialogs::OkButton(), mrOk);
     }
 }
 

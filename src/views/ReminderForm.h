@@ -28,6 +28,9 @@ public:
     // The special-day step, the selection and the rows; runs once, when the
     // window is first shown (tests call it directly).
     void FormShow();
+    // Rows already selected by the caller (the new day's reminder): FormShow then
+    // shows them without running the special-day step and the selection again.
+    void UseEntries(const TKalRecList& selected);
     void ListViewSelectItem();
     void BitBtnCloseClick();
     void BitBtnQuittierenClick();
@@ -65,6 +68,7 @@ private:
     int mode_;
     bool showMore_ = false;
     bool shown_ = false;
+    bool prepared_ = false;
     TKalRecList entries_;
     TKalRec currentRec_;
 
@@ -78,5 +82,10 @@ private:
     QPushButton* bitBtnAktiv_ = nullptr;
     QPushButton* bitBtnQuittieren_ = nullptr;
 };
+
+// Creates and retires the automatic appointments of the special days whose
+// reminder window covers today, tells the open windows (sender is the window that
+// runs it) and reports records the store refused.
+void RunSpecialDayStep(TMainForm& main, QObject* sender);
 
 } // namespace mirvalo

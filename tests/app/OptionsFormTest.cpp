@@ -64,6 +64,19 @@ TEST_F(Options, OpensOnTheFirstPageWithCancelAsDefaultAndOkWritesTheDefaults) {
     EXPECT_EQ(main->Settings().besond_remind_vor, 5);
 }
 
+TEST_F(Options, TheNotificationSwitchIsOnUntilTurnedOffAndThenStoredBothWays) {
+    EXPECT_TRUE(main->Settings().desktop_notification);
+    for (const bool on : {false, true}) {
+        TOptionsForm form(main.get());
+        auto* box = Get<QCheckBox>(form, "CheckBoxNotification");
+        EXPECT_EQ(box->isChecked(), !on); // as stored by the round before (on at first)
+        box->setChecked(on);
+        form.BitBtnOKClick();
+        EXPECT_EQ(main->Settings().desktop_notification, on); // at once
+        EXPECT_EQ(Ini().ReadString("Defaults", "desktop_notification", "missing"), on ? "1" : "0");
+    }
+}
+
 TEST_F(Options, CancelAfterChangesLeavesTheSettingsFileByteIdentical) {
     TIniFile ini = Ini();
     ini.WriteString("DB_locations", "loc1", "/daten/");
