@@ -6,6 +6,7 @@
 #include "store/Cipher.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QTimeZone>
 #include <cstdio>
 #include <unordered_map>
@@ -278,6 +279,12 @@ void WriteICalendarFile(const std::string& path, const std::string& text) {
     PartFile file(path);
     file.Write(text);
     file.Commit();
+}
+
+QString ExportWrittenText(int count, const QString& path) {
+    const QString file = QFileInfo(path).absoluteFilePath();
+    return count == 1 ? QStringLiteral("1 Termin wurde in die Datei geschrieben:\n") + file
+                      : QStringLiteral("%1 Termine wurden in die Datei geschrieben:\n%2").arg(count).arg(file);
 }
 
 } // namespace mirvalo

@@ -6,6 +6,7 @@
 #include "store/KalRec.h"
 
 #include <QDateTime>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,5 +30,8 @@ std::string EscapeText(std::string_view utf8);
 // Writes BuildICalendar's text to path through "path.part"; throws FileError.
 // Nothing is left under path when it fails.
 void WriteICalendarFile(const std::string& path, const std::string& text);
+
+// The message after an export: how many appointments went into which file (full path).
+QString ExportWrittenText(int count, const QString& path);
 
 } // namespace mirvalo

@@ -470,7 +470,10 @@ void ExportICalendarList(const TKalRecList& entries, TDataBase& db, const std::s
     if (failed) {
         Dialogs::Message(QStringLiteral("Export"), QStringLiteral("Beim Export hat ein Fehler stattgefunden!"),
                          DialogIcon::Error, Dialogs::OkButton(), mrOk);
+        return;
     }
+    Dialogs::Message(QStringLiteral("Export"), ExportWrittenText(entries.Count(), fileName), DialogIcon::Information,
+                     Dialogs::OkButton(), mrOk);
 }
 
 } // namespace mirvalo

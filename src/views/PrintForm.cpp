@@ -221,7 +221,15 @@ bool PrintList(TListForm* list) {
         text = BuildPrintText(list->Params(), rows, options, main.DataBase(), main.ActivePassword());
     }
     if (toFile) {
-        return AppendToPrintFile(QString::fromStdString(main.Settings().PrintFileName), text);
+        const QString path = QString::fromStdString(main.Settings().PrintFileName);
+        if (!AppendToPrintFile(path, text)) {
+            return false;
+        }
+        // The print file may be one the user never chose (the home folder when there
+        // is no desktop folder): the message names it.
+        Dialogs::Message(QStringLiteral("Drucken"), PrintFileWrittenText(path), DialogIcon::Information,
+                         Dialogs::OkButton(), mrOk);
+        return true;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(list->windowTitle());

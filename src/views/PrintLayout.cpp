@@ -1,5 +1,7 @@
 #include "views/PrintLayout.h"
 
+#include <QFileInfo>
+
 #include "contacts/ContactRules.h"
 #include "dates/Helper.h"
 #include "dates/Holidays.h"
@@ -280,6 +282,10 @@ std::vector<std::string> SplitPrintLines(const std::string& text) {
         lines.push_back(text.substr(start));
     }
     return lines;
+}
+
+QString PrintFileWrittenText(const QString& path) {
+    return QStringLiteral("Die Liste wurde an die Druckdatei angefügt:\n") + QFileInfo(path).absoluteFilePath();
 }
 
 } // namespace mirvalo

@@ -38,4 +38,7 @@ std::string BuildPrintText(const ListParams& params, const TKalRecList& rows, co
 // The block as lines without line ends (UTF-8), for the printer.
 std::vector<std::string> SplitPrintLines(const std::string& text);
 
+// The message after a print to the file: where the list went, as a full path.
+QString PrintFileWrittenText(const QString& path);
+
 } // namespace mirvalo

@@ -139,8 +139,14 @@ TEST_F(ICalendarFormTest, ListWindowExportsItsRows) {
     ASSERT_TRUE(button->isEnabled());
     const std::string path = home.File("Kalender.ics");
     dialogs.Answer(mrOk, QString::fromStdString(path));
+    dialogs.Answer(mrOk); // where the appointments went
+    const std::size_t before = dialogs.Requests().size();
     button->click();
-    EXPECT_EQ(dialogs.Last().caption, QStringLiteral("Kalender-Datei speichern als..."));
+    ASSERT_EQ(dialogs.Requests().size(), before + 2);
+    EXPECT_EQ(dialogs.Requests()[before].caption, QStringLiteral("Kalender-Datei speichern als..."));
+    EXPECT_EQ(dialogs.Last().caption, "Export");
+    EXPECT_EQ(dialogs.Last().text.toStdString(), "1 Termin wurde in die Datei geschrieben:\n" + path);
+    EXPECT_EQ(dialogs.Last().icon, DialogIcon::Information);
     const std::string ics = ReadFile(path);
     EXPECT_NE(ics.find("SUMMARY:Zahnarzt\r\nDTSTART:20260305T093000\r\n"), std::string::npos) << ics;
     EXPECT_NE(ics.find("UID:1000000001@"), std::string::npos);

@@ -311,13 +311,18 @@ TEST_F(ListFormTest, PrintsToTheFileAndToAPdf) {
         EXPECT_FALSE(Find<QCheckBox>(dlg, "CheckBoxDispo")->isEnabled()); // not full weeks
         dlg->BitBtnOKClick();
     });
+    dialogs.Answer(mrOk); // where the list went
     ASSERT_TRUE(PrintList(list));
+    EXPECT_EQ(dialogs.Last().caption, "Drucken");
+    EXPECT_EQ(dialogs.Last().text.toStdString(), "Die Liste wurde an die Druckdatei angefügt:\n" + printFile);
+    EXPECT_EQ(dialogs.Last().icon, DialogIcon::Information);
     const std::string once = ReadFile(printFile);
     EXPECT_EQ(once.rfind("Tages\xC3\xBC"
                          "bersicht f\xC3\xBCr Dienstag, 15.12.2026:\r\n\r\n",
                          0),
               0u);
     WhenModal<TPrintForm>([](TPrintForm* dlg) { dlg->BitBtnOKClick(); });
+    dialogs.Answer(mrOk);
     ASSERT_TRUE(PrintList(list));
     EXPECT_EQ(ReadFile(printFile), once + once); // appended
 
@@ -335,6 +340,6 @@ TEST_F(ListFormTest, PrintsToTheFileAndToAPdf) {
     WhenModal<TPrintForm>([](TPrintForm* dlg) { dlg->BitBtnOKClick(); });
     dialogs.Answer(mrOk);
     EXPECT_FALSE(PrintList(list));
-    EXPECT_EQ(dialogs.Last().caption, QStringLiteral("Achtung"));
+    EXPECT_EQ(dialogs.Last().caption, QStringLiteral("Achtung")); // and no word of a file written
     main->CloseListWindows();
 }
