@@ -86,7 +86,7 @@ void TKalendPaintBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TKalendPaintBox::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
+    TakeOwnDragEnter(event);
 }
 
 void TKalendPaintBox::dragMoveEvent(QDragMoveEvent* event) {

@@ -31,79 +31,10 @@ namespace {
 
 const int kColumnWidths[] = {175, 95, 284, 25, 25, 25, 25, 25, 100};
 
-void ReportFailure(const QString& text) {
-    Dialogs::Message(QStringLiteral("Termine"), text, DialogIcon::Error, Dialogs::OkButton(), mrOk);
-}
-
 } // namespace
 
-// ---- the table ----
-
-TListView::TListView(TListForm* form) : QTableView(form), form_(form) {
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(false);
-    setDragDropMode(QAbstractItemView::DragDrop);
-}
-
-TListForm* DragSourceList(const QObject* source, const QMimeData* mime) {
-    // Only drags of this program carry a source object; those of other programs do not.
-    const auto* view = qobject_cast<const TListView*>(source);
-    if (view == nullptr || mime == nullptr || !mime->hasFormat(QString::fromLatin1(kTerminMimeType))) {
-        return nullptr;
-    }
-    return view->Form();
-}
-
-void TListView::mousePressEvent(QMouseEvent* event) {
-    QTableView::mousePressEvent(event);
-    if (event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier) {
-        const QModelIndex index = indexAt(event->pos());
-        if (index.isValid() && !selectionModel()->isRowSelected(index.row(), {})) {
-            selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
-        if (selectionModel()->selectedRows().size() == 1) {
-            form_->findChild<QMenu*>(QStringLiteral("PopupMenuList"))
-                ->popup(viewport()->mapToGlobal(event->pos()) + QPoint(0, 20));
-        }
-    }
-}
-
-void TListView::startDrag(Qt::DropActions) {
-    if (!form_->CanStartDrag()) {
-        return;
-    }
-    auto* drag = new QDrag(this);
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kTerminMimeType), QByteArray::number(form_->CurrentRec().KalId));
-    drag->setMimeData(mime);
-    const Qt::DropAction action = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    form_->ListViewEndDrag(action != Qt::IgnoreAction, action == Qt::CopyAction);
-}
-
-void TListView::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
-}
-
-void TListView::dragMoveEvent(QDragMoveEvent* event) {
-    TListForm* source = DragSourceList(event->source(), event->mimeData());
-    if (source != nullptr && form_->ListViewDragOver(source)) {
-        event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void TListView::dropEvent(QDropEvent* event) {
-    TListForm* source = DragSourceList(event->source(), event->mimeData());
-    const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
-    if (source != nullptr && form_->ListViewDragOver(source) && form_->ListViewDragDrop(source, copy)) {
-        event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+void ReportListFailure(const QString& text) {
+    Dialogs::Message(QStringLiteral("Termine"), text, DialogIcon::Error, Dialogs::OkButton(), mrOk);
 }
 
 // ---- the window ----
@@ -142,8 +73,7 @@ TListForm::TListForm(TMainForm* owner, TKalRecList& selection, const ListParams&
     entries_.AddAll(selection);
     updated_.assign(static_cast<std::size_t>(entries_.Count()), 0);
 
-    model_ = new ListTableModel(entries_, updated_, params_.Kind, this);
-    model_->SetPassword(main_->ActivePassword());
+    model_ = new ListTableModel(entries_, updated_, main_->ActivePassword(), params_.Kind, this);
     view_ = new TListView(this);
     view_->setObjectName(QStringLiteral("ListView"));
     view_->setModel(model_);
@@ -340,7 +270,6 @@ void TListForm::AppointmentChanged(QObject* sender, const TKalRec& rec) {
     if (sender == this) {
         return;
     }
-    model_->SetPassword(main_->ActivePassword());
     bool found = false;
     for (int i = entries_.Count() - 1; i >= 0; --i) {
         if (entries_[i].RecNo != rec.RecNo) {
@@ -412,7 +341,7 @@ void TListForm::BitBtnEditClick() {
     if (dialog.Execute(currentRec_) == mrOk) {
         if (!main_->DataBase().UpdateTermin(currentRec_)) {
             currentRec_.Memo.clear();
-            ReportFailure(QStringLiteral("Der Termin konnte nicht gespeichert werden."));
+            ReportListFailure(QStringLiteral("Der Termin konnte nicht gespeichert werden."));
             return;
         }
         currentRec_.Memo.clear();
@@ -484,9 +413,10 @@ void TListForm::BitBtnDeleteClick() {
         main_->RefreshCalendars();
     }
     if (failed > 0) {
-        ReportFailure(QStringLiteral("%1 Termin(e) konnten nicht als zu löschen markiert werden: sie wurden inzwischen "
-                                     "geändert oder sind nicht mehr lesbar.")
-                          .arg(failed));
+        ReportListFailure(
+            QStringLiteral("%1 Termin(e) konnten nicht als zu löschen markiert werden: sie wurden inzwischen "
+                           "geändert oder sind nicht mehr lesbar.")
+                .arg(failed));
     }
 }
 
@@ -496,6 +426,21 @@ void TListForm::BitBtnExportClick() {
 
 void TListForm::BitBtnPrintClick() {
     PrintList(this);
+}
+
+void TListForm::PressDefaultButton() {
+    for (QPushButton* b : {edit_, close_}) {
+        if (b->isDefault() && b->isEnabled()) {
+            b->click();
+            return;
+        }
+    }
+}
+
+void TListForm::DeleteKey() {
+    if (delete_->isEnabled() && !SelectedRows().empty()) {
+        delete_->click();
+    }
 }
 
 void TListForm::BitBtnCloseClick() {
@@ -573,7 +518,7 @@ void TListForm::KopierenClick() {
     TKalRec stored;
     stored.RecNo = shown.RecNo;
     if (!db.ReadTermin(stored) || stored.KalId != shown.KalId) {
-        ReportFailure(QStringLiteral("Der Termin wurde inzwischen geändert und wird nicht kopiert."));
+        ReportListFailure(QStringLiteral("Der Termin wurde inzwischen geändert und wird nicht kopiert."));
         return;
     }
     const std::string memo = stored.Memo;
@@ -602,95 +547,6 @@ void TListForm::PopUpClick() {
     currentRec_ = entries_[rows.front()];
     Dialogs::MessagePos(QApplication::applicationDisplayName(), PropertiesText(currentRec_), DialogIcon::Information,
                         QCursor::pos().x(), QCursor::pos().y());
-}
-
-// ---- drag and drop ----
-
-bool TListForm::CanStartDrag() {
-    const std::vector<int> rows = SelectedRows();
-    if (rows.size() != 1) {
-        return false;
-    }
-    currentRec_ = entries_[rows.front()];
-    return currentRec_.Month != 0 && currentRec_.Year != 0 && currentRec_.EndDay == 0 &&
-           Readable(currentRec_, main_->ActivePassword());
-}
-
-bool TListForm::ListViewDragOver(TListForm* source) const {
-    if (source == this || source == nullptr || params_.Kind != kListDay) {
-        return false;
-    }
-    const TKalRec& s = source->CurrentRec();
-    int d = 0, m = 0, y = 0;
-    ListDateParts(params_.ListDate, d, m, y);
-    if (s.Day == d && s.Month == m && s.Year == y) {
-        return false;
-    }
-    if (params_.StateFilter != '*' && params_.StateFilter != s.State) {
-        return false;
-    }
-    return params_.PeriodFilter == '*' || params_.PeriodFilter == s.Period;
-}
-
-bool TListForm::RereadDragged(TKalRec& rec) const {
-    const std::int32_t kalId = rec.KalId;
-    TKalRec stored;
-    stored.RecNo = rec.RecNo;
-    if (rec.RecNo <= 0 || !main_->DataBase().ReadTermin(stored) || stored.KalId != kalId ||
-        !Readable(stored, main_->ActivePassword()) || stored.Month == 0 || stored.Year == 0 || stored.EndDay != 0) {
-        return false;
-    }
-    rec = stored;
-    return true;
-}
-
-bool TListForm::ListViewDragDrop(TListForm* source, bool copy) {
-    if (!ListViewDragOver(source)) {
-        return false;
-    }
-    TKalRec rec = source->CurrentRec();
-    if (!RereadDragged(rec)) {
-        ReportFailure(QStringLiteral("Der Termin wurde inzwischen geändert und wird nicht verschoben."));
-        return false;
-    }
-    int d = 0, m = 0, y = 0;
-    ListDateParts(params_.ListDate, d, m, y);
-    rec.Day = static_cast<std::uint16_t>(d);
-    rec.Month = rec.ShowMonth = static_cast<std::uint16_t>(m);
-    rec.Year = rec.ShowYear = static_cast<std::uint16_t>(y);
-    TDataBase& db = main_->DataBase();
-    if (copy) {
-        rec.Owner = main_->Settings().user_name;
-        rec.Modifier = "";
-        rec.AckDate = "";
-        db.AddTermin(rec);
-    } else {
-        rec.Modifier = main_->Settings().user_name;
-        if (!db.UpdateTermin(rec)) {
-            ReportFailure(QStringLiteral("Der Termin konnte nicht verschoben werden."));
-            return false;
-        }
-    }
-    rec.Memo.clear();
-    currentRec_ = rec;
-    AddRow(rec);
-    UpdateCount();
-    // The source learns of the move through the notice like every other list.
-    main_->NotifyListWindows(this, rec);
-    main_->RefreshCalendars();
-    return true;
-}
-
-void TListForm::ListViewEndDrag(bool accepted, bool copy) {
-    if (!accepted || copy) {
-        return;
-    }
-    // The moved appointment's row, if the notice has not removed it already.
-    const std::vector<int> rows = SelectedRows();
-    if (!rows.empty() && rows.back() < entries_.Count() && entries_[rows.back()].KalId == currentRec_.KalId) {
-        DeleteRow(rows.back());
-        UpdateCount();
-    }
 }
 
 } // namespace mirvalo

@@ -33,8 +33,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void ShowPopup(const QPoint& globalPos);
+    void ShowPopupAtRow();
     TListForm* form_;
 };
 
@@ -43,6 +47,12 @@ private:
 inline constexpr const char* kTerminMimeType = "application/x-mirvalo-termin";
 // The list window a drag came from, or nullptr for a drag from elsewhere.
 TListForm* DragSourceList(const QObject* source, const class QMimeData* mime);
+// The enter of every drag of ours is taken, whatever lies under its entry point
+// (a margin that is no day, a row it may not go to): Qt sends the moves, which
+// decide per position, and the drop only to a widget that accepted the enter.
+void TakeOwnDragEnter(class QDragEnterEvent* event);
+// A store failure of a list window, told in an error box.
+void ReportListFailure(const QString& text);
 
 class TListForm : public QWidget, public IAppointmentListWindow {
     Q_OBJECT
@@ -76,6 +86,10 @@ public:
     void ListViewColumnClick(int column);
     void KopierenClick();
     void PopUpClick();
+    // Return and Enter on the table press the window's default button.
+    void PressDefaultButton();
+    // The Delete key does what "Löschen" does, while it is enabled.
+    void DeleteKey();
 
     // Drag and drop; the table's events call these.
     bool CanStartDrag();

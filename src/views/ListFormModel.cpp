@@ -39,8 +39,9 @@ const QIcon& StateIcon(int image) {
 
 } // namespace
 
-ListTableModel::ListTableModel(const TKalRecList& entries, const std::vector<char>& updated, int kind, QObject* parent)
-    : QAbstractTableModel(parent), entries_(entries), updated_(updated), kind_(kind) {}
+ListTableModel::ListTableModel(const TKalRecList& entries, const std::vector<char>& updated,
+                               const std::string& password, int kind, QObject* parent)
+    : QAbstractTableModel(parent), entries_(entries), updated_(updated), password_(password), kind_(kind) {}
 
 void ListTableModel::ResetAll() {
     beginResetModel();
@@ -90,6 +91,17 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
         }
     }
     return {};
+}
+
+Qt::ItemFlags ListTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= entries_.Count()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Draggable(entries_[index.row()], password_)) {
+        f |= Qt::ItemIsDragEnabled;
+    }
+    return f;
 }
 
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -13,10 +13,12 @@ namespace mirvalo {
 class ListTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // entries and updated belong to the window and outlive the model's rows.
-    ListTableModel(const TKalRecList& entries, const std::vector<char>& updated, int kind, QObject* parent);
+    // entries, updated and the password in force belong to the window and its
+    // program and outlive the model's rows. The rows always follow the password in
+    // force, so a row enciphered after the window opened reads as its text.
+    ListTableModel(const TKalRecList& entries, const std::vector<char>& updated, const std::string& password, int kind,
+                   QObject* parent);
 
-    void SetPassword(std::string password) { password_ = std::move(password); }
     void ResetAll();
     void Appended(int count);
     void Changed(int row);
@@ -27,12 +29,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Only a readable one-off appointment of a single day can be dragged to another day.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     const TKalRecList& entries_;
     const std::vector<char>& updated_;
+    const std::string& password_;
     int kind_;
-    std::string password_;
 };
 
 } // namespace mirvalo

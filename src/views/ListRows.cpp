@@ -37,6 +37,10 @@ bool Readable(const TKalRec& rec, std::string_view password) {
     return rec.Secret.view().empty() || PasswordOpens(rec.Secret.view(), password);
 }
 
+bool Draggable(const TKalRec& rec, std::string_view password) {
+    return rec.Month != 0 && rec.Year != 0 && rec.EndDay == 0 && Readable(rec, password);
+}
+
 std::string ShownText(const TKalRec& rec, std::string_view password) {
     if (rec.Secret.view().empty()) {
         return rec.Text.str();

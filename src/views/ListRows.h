@@ -41,6 +41,9 @@ std::string ShownText(const TKalRec& rec, std::string_view password);
 // Whether the active password opens the appointment (an appointment without
 // Secret is always readable).
 bool Readable(const TKalRec& rec, std::string_view password);
+// A readable one-off appointment of a single day: the only kind a list window
+// lets the user drag to another day.
+bool Draggable(const TKalRec& rec, std::string_view password);
 
 // The nine cells of a row (Windows-1252). A row rebuilt after a change
 // (updated = true) writes a range without weekday and "?? " for an unknown one.

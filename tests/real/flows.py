@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""The program's windows worked through the real window system: one flow per
+thing a user does, each in its own X server. Run one by hand with
+    /usr/bin/python3 tests/real/flows.py build/mirvalo drag_move_calendar
+"""
+import datetime
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import windows as cal  # noqa: E402
+import harness as h  # noqa: E402
+from harness import Failure, wait_for  # noqa: E402
+
+TODAY = datetime.date.today()
+FIRST = cal.first_shown_month(TODAY)
+D1, D2, D3 = (TODAY.replace(day=d) for d in (10, 12, 14))
+LIST_TITLE = r"^Liste: Termine für .* %d\. "
+
+
+def one_off(kal_id, day, text, **more):
+    rec = {"KalId": kal_id, "Day": day.day, "Month": day.month, "Year": day.year, "Text": text, "Owner": "anna"}
+    rec.update(more)
+    return rec
+
+
+def prepare(s, recs):
+    h.write_appointments(os.path.join(s.home, "kalender.db"), recs)
+    h.write_next_id(os.path.join(s.home, "next_id.db"), kal=max([r["KalId"] for r in recs] + [0]) + 1)
+
+
+def records(s):
+    return h.read_appointments(os.path.join(s.home, "kalender.db"))
+
+
+def wait_records(s, what, predicate):
+    def check():
+        s.check_alive()
+        recs = records(s)
+        return recs if predicate(recs) else None
+    try:
+        return wait_for(what, check)
+    except Failure:
+        raise Failure("%s; kalender.db holds %s" % (what, records(s)))
+
+
+def start(s):
+    s.start_app()
+    calendar_window = s.window("^Kalender: ")
+    return calendar_window, cal.paint_box_origin(s, calendar_window)
+
+
+def open_day_list(s, origin, day, place=None):
+    gone = s.windows(LIST_TITLE % day.day)
+    s.click(*cal.day_point(origin, day, FIRST))
+    w = s.window(LIST_TITLE % day.day, gone=gone)
+    if place is not None:
+        s.xdo("windowmove", "--sync", w.id, *place, check=False)
+        wait_for("the list window to move", lambda: abs(w.geometry()[1] - place[1]) < 60)
+    return w
+
+
+def user_name():
+    return os.environ.get("USER", "")
+
+
+# ---- drag and drop ----
+
+def drag_to_calendar(exe, copy):
+    with h.Session(exe) as s:
+        prepare(s, [one_off(1, D1, "Zahnarzt")])
+        window, origin = start(s)
+        lst = open_day_list(s, origin, D1, place=(0, 560))
+        row_y = cal.selected_row_y(s, lst)
+        x = lst.geometry()[0] + 300
+        s.drag(x, row_y, *cal.day_point(origin, D2, FIRST), modifier="ctrl" if copy else None)
+        if copy:
+            recs = wait_records(s, "a copy on the target day", lambda r: len(r) == 2)
+            old, new = recs
+            assert (old["Day"], old["KalId"], old["Owner"]) == (D1.day, 1, "anna"), old
+            assert (new["Day"], new["Month"], new["Year"], new["Text"]) == (D2.day, D2.month, D2.year, "Zahnarzt"), new
+            assert new["KalId"] == 2 and new["AckDate"] == "" and new["Modifier"] == "", new
+        else:
+            recs = wait_records(s, "the appointment on the target day", lambda r: r[0]["Day"] == D2.day)
+            assert len(recs) == 1 and recs[0]["KalId"] == 1 and recs[0]["Text"] == "Zahnarzt", recs
+            # the source list drops the moved row: the list window survives it
+            wait_for("the source list window to stay", lambda: lst.exists())
+
+
+def drag_move_calendar(exe):
+    drag_to_calendar(exe, copy=False)
+
+
+def drag_copy_calendar(exe):
+    drag_to_calendar(exe, copy=True)
+
+
+def drag_to_list(exe):
+    with h.Session(exe) as s:
+        prepare(s, [one_off(1, D1, "Zahnarzt")])
+        window, origin = start(s)
+        target = open_day_list(s, origin, D3, place=(445, 130))
+        source = open_day_list(s, origin, D1, place=(0, 580))
+        row_y = cal.selected_row_y(s, source)
+        tx, ty, tw, th = target.geometry()
+        s.drag(source.geometry()[0] + 300, row_y, tx + 300, ty + 150)
+        recs = wait_records(s, "the appointment on the list's day", lambda r: r[0]["Day"] == D3.day)
+        assert len(recs) == 1 and recs[0]["KalId"] == 1 and recs[0]["Modifier"] != "", recs
+        # the target list shows the row now (it is selected there once clicked)
+        s.click(tx + 300, ty + 40)
+        cal.selected_row_y(s, target)
+
+
+def drag_refused_monthly(exe):
+    with h.Session(exe) as s:
+        prepare(s, [{"KalId": 1, "Day": D1.day, "Text": "Miete"}])
+        window, origin = start(s)
+        lst = open_day_list(s, origin, D1, place=(0, 560))
+        row_y = cal.selected_row_y(s, lst)
+        before = s.read_bytes(os.path.join(s.home, "kalender.db"))
+        s.drag(lst.geometry()[0] + 300, row_y, *cal.day_point(origin, D2, FIRST))
+        # the window opened by the next click comes after the drop was decided
+        open_day_list(s, origin, D3)
+        if s.read_bytes(os.path.join(s.home, "kalender.db")) != before:
+            raise Failure("a monthly appointment was moved: %s" % records(s))
+
+
+# ---- keyboard ----
+
+def new_by_keyboard(exe):
+    with h.Session(exe) as s:
+        prepare(s, [])
+        s.start_app()
+        main = s.window("^Mirvalo$")
+        main.activate()
+        s.key("ctrl+n")
+        s.window("^Neuer ")
+        s.type("Steuerberater")
+        s.key("Return")
+        recs = wait_records(s, "the new appointment", lambda r: len(r) == 1)
+        assert recs[0]["Text"] == "Steuerberater" and recs[0]["State"] == "A", recs
+
+
+def list_keyboard(exe):
+    with h.Session(exe) as s:
+        prepare(s, [one_off(1, D1, "Zahnarzt")])
+        window, origin = start(s)
+        lst = open_day_list(s, origin, D1)
+        cal.selected_row_y(s, lst)
+        s.key("Return")  # "Editieren..." is the default button while a row is selected
+        dialog = s.window("^Termin für ")
+        s.key("Escape")
+        s.wait_gone(dialog)
+        s.key("Tab")  # out of the table onto the first button, "Neuer Termin..."
+        s.key("space")
+        dialog = s.window("^Neuer Termin")
+        s.key("Escape")
+        s.wait_gone(dialog)
+        s.key("shift+Tab")  # back into the table
+        s.key("shift+F10")  # the row's popup menu, as the right button opens it
+        s.key("Down", "Return")  # "Kopieren..."
+        s.window("^Kopieren$")
+        s.key("Return")  # once
+        wait_records(s, "the copy made from the popup menu", lambda r: len(r) == 2)
+        lst.activate()
+        s.key("Home", "Delete")
+        recs = wait_records(s, "the appointment marked for deletion", lambda r: r[0]["State"] == "L")
+        assert recs[0]["AckDate"] != "" and recs[1]["State"] == "A", recs
+
+
+FLOWS = {f.__name__: f for f in (drag_move_calendar, drag_copy_calendar, drag_to_list, drag_refused_monthly,
+                                 new_by_keyboard, list_keyboard)}
+
+if __name__ == "__main__":
+    h.main(FLOWS)
