@@ -87,6 +87,16 @@ QString SetReminderAtLogin(bool enabled, const QString& program) {
         return QStringLiteral("Der Reminder bei der Anmeldung konnte nicht abgeschaltet werden:\n") +
                QString::fromStdString(path) + QStringLiteral("\nlässt sich nicht löschen.");
     }
+    // A line break would end the Exec line, and what follows it would be read
+    // as further keys of the entry (a second Exec among them).
+    for (const QChar c : program) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph) {
+            return QStringLiteral("Der Reminder bei der Anmeldung wurde nicht eingerichtet:\nDer Pfad des Programms "
+                                  "enthält einen Zeilenumbruch oder ein Steuerzeichen:\n") +
+                   QString(program).replace(u'\n', u'?').replace(u'\r', u'?');
+        }
+    }
     const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
     try {
         if (!QDir().mkpath(folder)) {

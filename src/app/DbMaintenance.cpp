@@ -1,5 +1,6 @@
 #include "app/DbMaintenance.h"
 
+#include "app/Password.h"
 #include "platform/Cp1252.h"
 #include "platform/DataFile.h"
 #include "platform/DateFormat.h"
@@ -7,11 +8,13 @@
 #include "platform/PartFile.h"
 #include "platform/Paths.h"
 #include "store/ExportFormat.h"
+#include "store/Rebuild.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace mirvalo {
 
@@ -59,9 +62,21 @@ std::string ErrorText(const std::exception& e) {
     return e.what();
 }
 
-// Copies aside, empties, fills; puts the copy back on any error.
-RebuildResult Rebuild(TDataBase& db, const std::string& backupFolder, const QDateTime& now,
-                      std::vector<TKalRec> termine, std::vector<TKontakteRec> kontakte) {
+// Takes the locks every rebuild holds from its first read to the switch.
+std::unique_ptr<TDataBase::RebuildLock> LockForRebuild(TDataBase& db, std::string& error) {
+    try {
+        return std::make_unique<TDataBase::RebuildLock>(db);
+    } catch (const FileError& e) {
+        error = e.GermanMessage();
+        return nullptr;
+    }
+}
+
+// Copies the old database aside (the automatic copy), builds the new one in the
+// staging folder and switches over; on any error the old database stays as it is.
+RebuildResult Rebuild(TDataBase& db, std::unique_ptr<TDataBase::RebuildLock> lock, const std::string& backupFolder,
+                      const QDateTime& now, const std::string& command, std::vector<TKalRec> termine,
+                      std::vector<TKontakteRec> kontakte) {
     RebuildResult result;
     if (!EnsureBackupFolder(backupFolder)) {
         result.step = RebuildStep::NoCopy;
@@ -76,50 +91,16 @@ RebuildResult Rebuild(TDataBase& db, const std::string& backupFolder, const QDat
         return result;
     }
     try {
-        EmptyDatabase(db);
-        AddRecords(db, termine, kontakte);
+        RebuildThroughStaging(db, std::move(lock), {command, {}, false},
+                              [&](TDataBase& staged) { AddRecords(staged, termine, kontakte); });
         result.termine = static_cast<int>(termine.size());
         result.kontakte = static_cast<int>(kontakte.size());
         return result;
     } catch (const std::exception& e) {
         result.detail = ErrorText(e);
     }
-    try {
-        RestoreSafetyCopy(db, result.copy);
-        result.step = RebuildStep::Restored;
-    } catch (const std::exception& e) {
-        result.step = RebuildStep::NotRestored;
-        result.detail += "\n" + ErrorText(e);
-    }
+    result.step = db.IsOpen() ? RebuildStep::Restored : RebuildStep::NotRestored;
     return result;
-}
-
-// Whether two files hold the same bytes; false when either cannot be read.
-bool SameContent(const std::string& a, const std::string& b) {
-    try {
-        DataFile fa;
-        DataFile fb;
-        fa.Open(a, DataFile::Mode::ReadOnly);
-        fb.Open(b, DataFile::Mode::ReadOnly);
-        if (fa.Size() != fb.Size()) {
-            return false;
-        }
-        std::vector<char> ba(1 << 20);
-        std::vector<char> bb(ba.size());
-        for (std::int64_t offset = 0;;) {
-            const std::size_t na = fa.ReadAt(offset, ba.data(), ba.size());
-            const std::size_t nb = fb.ReadAt(offset, bb.data(), bb.size());
-            if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) {
-                return false;
-            }
-            if (na == 0) {
-                return true;
-            }
-            offset += static_cast<std::int64_t>(na);
-        }
-    } catch (const FileError&) {
-        return false;
-    }
 }
 
 RebuildResult Failed(RebuildStep step, std::string detail) {
@@ -185,39 +166,6 @@ SafetyCopy MakeSafetyCopy(const TDataBase& db, const std::string& folder, const 
     return copy;
 }
 
-void RestoreSafetyCopy(TDataBase& db, const SafetyCopy& copy) {
-    db.HoldIdFile(false);
-    db.Close();
-    for (std::size_t i = 0; i < copy.sources.size(); ++i) {
-        const std::string saved = copy.folder + FileNameOf(copy.sources[i]) + copy.suffix;
-        if (copy.existed[i]) {
-            // A file the failed rebuild never reached is left alone: in a directory
-            // where nothing can be deleted nothing can be written back either.
-            if (!SameContent(saved, copy.sources[i])) {
-                CopyFileSafely(saved, copy.sources[i]);
-            }
-        } else if (!RemoveFile(copy.sources[i])) {
-            throw FileError::FromErrno(copy.sources[i], "Die Datei kann nicht gelöscht werden");
-        }
-    }
-    if (!db.Open(5000)) {
-        throw FileError(db.KalFileName(), "Die Datenbank kann nicht wieder geöffnet werden");
-    }
-}
-
-void EmptyDatabase(TDataBase& db) {
-    db.HoldIdFile(false);
-    db.Close();
-    for (const std::string& file : DatabaseFiles(db)) {
-        if (!RemoveFile(file)) {
-            throw FileError::FromErrno(file, "Die Datei kann nicht gelöscht werden");
-        }
-    }
-    if (!db.Open(5000)) {
-        throw FileError(db.KalFileName(), "Die Datenbank kann nicht wieder geöffnet werden");
-    }
-}
-
 ExportCounts ExportDatabase(TDataBase& db, const std::string& folder, std::string& error) {
     const std::string dir = IncludeTrailingSeparator(folder);
     ExportCounts counts;
@@ -234,7 +182,12 @@ ExportCounts ExportDatabase(TDataBase& db, const std::string& folder, std::strin
 }
 
 RebuildResult RebuildEmpty(TDataBase& db, const std::string& backupFolder, const QDateTime& now) {
-    return Rebuild(db, backupFolder, now, {}, {});
+    std::string error;
+    auto lock = LockForRebuild(db, error);
+    if (!lock) {
+        return Failed(RebuildStep::NoCopy, error);
+    }
+    return Rebuild(db, std::move(lock), backupFolder, now, "Neuanlage", {}, {});
 }
 
 RebuildResult ImportDatabase(TDataBase& db, const std::string& folder, const std::string& backupFolder,
@@ -252,7 +205,11 @@ RebuildResult ImportDatabase(TDataBase& db, const std::string& folder, const std
         ReadContactExport(FindFileIgnoringCase(folder, "Kontakte.exp"), kontakte, error) < 0) {
         return Failed(RebuildStep::NotRead, error);
     }
-    return Rebuild(db, backupFolder, now, std::move(termine), std::move(kontakte));
+    auto lock = LockForRebuild(db, error);
+    if (!lock) {
+        return Failed(RebuildStep::NoCopy, error);
+    }
+    return Rebuild(db, std::move(lock), backupFolder, now, "Import", std::move(termine), std::move(kontakte));
 }
 
 RebuildResult ReorganiseDatabase(TDataBase& db, const std::string& backupFolder, const QDateTime& now) {
@@ -278,6 +235,12 @@ RebuildResult ReorganiseDatabase(TDataBase& db, const std::string& backupFolder,
     std::vector<TKalRec> written;
     std::vector<TKontakteRec> writtenKont;
     std::string error;
+    // No other program writes from the first read to the switch: what it stored
+    // in between would be lost with the old files.
+    auto lock = LockForRebuild(db, error);
+    if (!lock) {
+        return Failed(RebuildStep::NotWritten, error);
+    }
     int totalTermine = 0;
     int totalKontakte = 0;
     try {
@@ -316,7 +279,8 @@ RebuildResult ReorganiseDatabase(TDataBase& db, const std::string& backupFolder,
         }
     }
 
-    RebuildResult result = Rebuild(db, backupFolder, now, std::move(termine), std::move(kontakte));
+    RebuildResult result =
+        Rebuild(db, std::move(lock), backupFolder, now, "Reorganisation", std::move(termine), std::move(kontakte));
     if (result.step == RebuildStep::Done) {
         result.purgedTermine = totalTermine - result.termine;
         result.purgedKontakte = totalKontakte - result.kontakte;
@@ -324,6 +288,24 @@ RebuildResult ReorganiseDatabase(TDataBase& db, const std::string& backupFolder,
         RemoveFile(kontTmp);
     }
     return result;
+}
+
+QString SettleRecovery(const RebuildRecovery& recovery) {
+    const QString command = QString::fromStdString(recovery.command.empty() ? "Umbau" : recovery.command);
+    const bool finished = recovery.kind == RebuildRecovery::Kind::Finished;
+    QString text = finished ? QStringLiteral("Der unterbrochene Vorgang \u201E%1\u201C wurde beim Öffnen der Datenbank "
+                                             "zu Ende geführt:\ndie Datenbasis ist vollständig auf dem neuen Stand.")
+                                  .arg(command)
+                            : QStringLiteral("Der unterbrochene Vorgang \u201E%1\u201C wurde beim Öffnen der Datenbank "
+                                             "zurückgenommen:\ndie Datenbasis ist unverändert auf dem Stand davor.")
+                                  .arg(command);
+    const std::string stored = recovery.Value(finished ? kIntentNewPassword : kIntentOldPassword);
+    if (!stored.empty()) {
+        WriteStoredPassword(StoredPasswordOfIntent(stored));
+        text += finished ? QStringLiteral("\nGespeichert ist das neue Passwort.")
+                         : QStringLiteral("\nGespeichert ist wieder das bisherige Passwort.");
+    }
+    return text;
 }
 
 } // namespace mirvalo

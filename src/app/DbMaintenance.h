@@ -4,11 +4,13 @@
 //
 // A rebuild never changes the database before everything it will put in has been
 // read and checked. Then the four files are copied aside into the backup folder
-// (the "automatic copy", kept afterwards), the database is emptied and filled,
-// and on any error the copy is put back, so the files are as they were.
+// (the "automatic copy", kept afterwards), and the new database is built in a
+// staging folder beside the old one and switched to as a whole (store/Rebuild),
+// so at every moment the directory holds the whole old or the whole new one.
 #include "store/DataBase.h"
 
 #include <QDateTime>
+#include <QString>
 #include <array>
 #include <string>
 #include <vector>
@@ -57,14 +59,6 @@ struct SafetyCopy {
 // Copies the four files aside under a suffix of now that no file in the folder
 // has yet (two rebuilds within one second keep both copies); throws FileError.
 SafetyCopy MakeSafetyCopy(const TDataBase& db, const std::string& folder, const QDateTime& now);
-// Closes the database, puts the copied files back (and removes files that did not
-// exist before) and opens it again; throws FileError when that fails.
-void RestoreSafetyCopy(TDataBase& db, const SafetyCopy& copy);
-
-// Closes the database, deletes its four files and opens it again, which creates
-// them empty; throws FileError when it cannot be opened again.
-void EmptyDatabase(TDataBase& db);
-
 // What a rebuild came to.
 enum class RebuildStep {
     Done,        // the database holds the new content
@@ -73,7 +67,7 @@ enum class RebuildStep {
     Mismatch,    // the input read back differs from what was written: nothing was changed
     NoCopy,      // the backup folder or the automatic copy failed: nothing was changed
     Restored,    // the rebuild failed and the database is as it was before
-    NotRestored, // the rebuild failed and so did putting the copy back
+    NotRestored, // the rebuild failed and the database could not be opened again
 };
 
 struct RebuildResult {
@@ -99,5 +93,10 @@ RebuildResult ImportDatabase(TDataBase& db, const std::string& folder, const std
 // database from them. The temporary files are removed after success only; those
 // of an earlier failed run are kept under a time-stamped name.
 RebuildResult ReorganiseDatabase(TDataBase& db, const std::string& backupFolder, const QDateTime& now);
+
+// What the user is told of a rebuild that an open finished or rolled back, and
+// the stored password put right to match the appointments (re-enciphering).
+// Throws FileError when the settings cannot be written.
+QString SettleRecovery(const RebuildRecovery& recovery);
 
 } // namespace mirvalo

@@ -135,6 +135,7 @@ void TMainForm::FormCreate() {
         return;
     }
     connectFailed_ = false;
+    ReportRecoveries();
     db_->SetSession(activePassword_, settings_.user_name);
     db_->OnTerminChanged = [this](const TKalRec& rec) { OnTerminChanged(rec); };
     PlaceWindow();

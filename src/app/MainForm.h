@@ -190,6 +190,8 @@ private:
     bool DbCommandAllowed();
     void CloseRecordWindows();
     void AfterRebuild();
+    // Tells the user of interrupted rebuilds the database finished or rolled back.
+    void ReportRecoveries();
     bool BackupTo(const std::vector<BackupItem>& items, const QString& what);
     void WireStartMenus();
     // Tells the user why the start cannot go on and lets the program end.

@@ -95,7 +95,25 @@ void TMainForm::CloseRecordWindows() {
     }
 }
 
+void TMainForm::ReportRecoveries() {
+    if (!db_) {
+        return;
+    }
+    for (const RebuildRecovery& r : db_->TakeRecoveries()) {
+        QString text;
+        try {
+            text = SettleRecovery(r);
+        } catch (const FileError& e) {
+            text = QStringLiteral("Ein unterbrochener Umbau der Datenbank wurde abgeschlossen, aber das Passwort "
+                                  "konnte nicht gespeichert werden:\n") +
+                   Q(e.GermanMessage());
+        }
+        Dialogs::Message(QStringLiteral("Hinweis"), text, DialogIcon::Information, Dialogs::OkButton(), mrOk);
+    }
+}
+
 void TMainForm::AfterRebuild() {
+    ReportRecoveries();
     // Only when even the restore failed is the database not open any more.
     if (!db_->IsOpen()) {
         connectFailed_ = true;
@@ -119,6 +137,7 @@ bool TMainForm::SwitchDatabase(const std::string& path) {
         opened = false; // a directory in which the files cannot be created
     }
     if (opened) {
+        ReportRecoveries();
         statusRight_->setText(QStringLiteral(" DB-Pfad: %1").arg(Q(dbPath_)));
         RefreshCalendars();
         return true;

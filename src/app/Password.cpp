@@ -6,8 +6,11 @@
 #include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "store/Cipher.h"
+#include "store/Rebuild.h"
 
-#include <QFile>
+#include <QByteArray>
+#include <algorithm>
+#include <memory>
 
 namespace mirvalo {
 
@@ -15,54 +18,13 @@ namespace {
 
 const QString kSafety = QStringLiteral("Safety");
 const QString kPasswd = QStringLiteral("Passwd");
-constexpr const char* kAsideSuffix = ".umschl";
-
-// Copies of the four database files, taken before a destructive change and put
-// back when it fails.
-class DatabaseCopy {
-public:
-    explicit DatabaseCopy(const TDataBase& db)
-        : files_{db.IdFileName(), db.KalFileName(), db.MemoFileName(), db.KontFileName()} {}
-
-    // False (and nothing left behind) when a copy could not be made.
-    bool Take() {
-        for (const std::string& f : files_) {
-            const QString aside = Aside(f);
-            QFile::remove(aside);
-            if (!QFile::copy(QString::fromStdString(f), aside)) {
-                Discard();
-                return false;
-            }
-        }
-        return true;
+// The stored form of a password as a line of the rebuild's intent file.
+std::string StoredForm(const std::string& password) {
+    if (password.empty()) {
+        return "-";
     }
-
-    // Closes the database, puts every copy back and opens it again.
-    bool Restore(TDataBase& db) {
-        db.Close();
-        bool ok = true;
-        for (const std::string& f : files_) {
-            const QString name = QString::fromStdString(f);
-            QFile::remove(name);
-            ok = QFile::copy(Aside(f), name) && ok;
-        }
-        ok = db.Open(Timing::Get().openRetryLimitMs) && ok;
-        if (ok) {
-            Discard();
-        }
-        return ok;
-    }
-
-    void Discard() {
-        for (const std::string& f : files_) {
-            QFile::remove(Aside(f));
-        }
-    }
-
-private:
-    static QString Aside(const std::string& f) { return QString::fromStdString(f + kAsideSuffix); }
-    std::string files_[4];
-};
+    return QByteArray::fromStdString(EncipherPassword(password, SettingsKey(), kCipherSteps)).toHex().toStdString();
+}
 
 } // namespace
 
@@ -116,9 +78,16 @@ void ReencipherRecord(TKalRec& rec, const std::string& oldPassword, const std::s
 }
 
 ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPassword, const std::string& newPassword) {
-    // Bulk work: the files reach the disk once, at the end.
-    TDataBase::Bulk bulk(db);
-    return ReencipherAppointments(db, oldPassword, newPassword, [&db](TKalRec& rec) { return db.UpdateTermin(rec); });
+    return ReencipherAppointments(db, oldPassword, newPassword,
+                                  [](TDataBase& staged, TKalRec& rec) { return staged.UpdateTermin(rec); });
+}
+
+std::string StoredPasswordOfIntent(const std::string& value) {
+    if (value == "-") {
+        return {};
+    }
+    return DecipherPassword(QByteArray::fromHex(QByteArray::fromStdString(value)).toStdString(), SettingsKey(),
+                            kCipherSteps);
 }
 
 ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPassword, const std::string& newPassword,
@@ -131,9 +100,12 @@ ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPas
     TKalRec t = TKalRec::Template();
     t.Secret = oldCheck;
 
-    // Read and check everything before the first write.
+    // Read and check everything before the first write; no other program
+    // writes from here to the switch.
+    std::unique_ptr<TDataBase::RebuildLock> lock;
     std::vector<TKalRec> records;
     try {
+        lock = std::make_unique<TDataBase::RebuildLock>(db);
         TKalRecList selected;
         selected.AddAll(db.SelectTermine(t));
         result.selected = selected.Count();
@@ -161,46 +133,58 @@ ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPas
         return result;
     }
 
-    DatabaseCopy copy(db);
-    if (!copy.Take()) {
-        result.error =
-            QStringLiteral("Die Datenbank-Dateien konnten nicht gesichert werden; es wurde nichts geändert.");
-        return result;
-    }
+    // The new database is built from a copy in the staging folder and switched
+    // to as a whole; the stored password goes with it (an interrupted run is
+    // finished or rolled back at the next open, the password with it).
     QString firstError;
-    for (TKalRec& rec : records) {
-        ReencipherRecord(rec, oldPassword, newPassword);
-        bool ok = false;
-        try {
-            ok = write(rec);
-        } catch (const FileError& e) {
-            if (firstError.isEmpty()) {
-                firstError = QString::fromStdString(e.GermanMessage());
+    const RebuildPlan plan{
+        "Umschlüsselung",
+        {{kIntentOldPassword, StoredForm(oldPassword)}, {kIntentNewPassword, StoredForm(newPassword)}},
+        true};
+    try {
+        RebuildThroughStaging(
+            db, std::move(lock), plan,
+            [&](TDataBase& staged) {
+                for (TKalRec& rec : records) {
+                    ReencipherRecord(rec, oldPassword, newPassword);
+                    bool ok = false;
+                    try {
+                        ok = write(staged, rec);
+                    } catch (const FileError& e) {
+                        if (firstError.isEmpty()) {
+                            firstError = QString::fromStdString(e.GermanMessage());
+                        }
+                    }
+                    if (ok) {
+                        ++result.changed;
+                    } else {
+                        ++result.failed;
+                    }
+                }
+                if (result.failed > 0) {
+                    throw FileError(staged.KalFileName(), "Umschlüsseln fehlgeschlagen");
+                }
+            },
+            [&] { WriteStoredPassword(newPassword); });
+        return result;
+    } catch (const std::exception& e) {
+        if (firstError.isEmpty()) {
+            if (const auto* f = dynamic_cast<const FileError*>(&e)) {
+                firstError = QString::fromStdString(f->GermanMessage());
+            } else {
+                firstError = QString::fromUtf8(e.what());
             }
         }
-        if (ok) {
-            ++result.changed;
-        } else {
-            ++result.failed;
-        }
     }
-    if (result.failed == 0) {
-        copy.Discard();
-        return result;
-    }
-    result.restored = copy.Restore(db);
+    result.restored = db.IsOpen();
+    result.failed = std::max(result.failed, 1);
     result.error = QStringLiteral("%1 von %2 Terminen konnten nicht umgeschlüsselt werden.")
                        .arg(result.failed)
                        .arg(result.selected);
-    result.error += result.restored
-                        ? QStringLiteral("\nDie Datenbank wurde auf den Stand vor dem Umschlüsseln zurückgesetzt.")
-                        : QStringLiteral("\nDie Datenbank konnte nicht zurückgesetzt werden; die Sicherung liegt "
-                                         "neben den Dateien (Endung \"%1\").")
-                              .arg(QString::fromLatin1(kAsideSuffix));
-    if (!firstError.isEmpty()) {
-        result.error += u'\n' + firstError;
-    }
-    result.changed = result.restored ? 0 : result.changed;
+    result.error += result.restored ? QStringLiteral("\nDie Datenbank ist unverändert, wie vor dem Umschlüsseln.")
+                                    : QStringLiteral("\nDie Datenbank konnte nicht wieder geöffnet werden.");
+    result.error += u'\n' + firstError;
+    result.changed = 0;
     return result;
 }
 

@@ -46,13 +46,20 @@ struct ReencipherResult {
 // Re-enciphers every appointment enciphered with oldPassword under newPassword,
 // or deciphers it when newPassword is empty. Appointments of any other password
 // stay as they are. Every record is read and checked before anything changes;
-// then the four database files are copied aside (next to them, ending in
-// ".umschl"), and on any failure the copies are put back and the database is
-// opened again, so the appointments are either all changed or none. The copies
-// are removed after success.
+// then the changed database is built from a copy in the staging folder and
+// switched to as a whole, and the stored password is set to newPassword with
+// it, so the appointments are either all changed or none, and the stored
+// password is the one they carry. An interrupted run is finished or rolled back
+// at the next open (see PasswordOfRecovery).
 ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPassword, const std::string& newPassword);
 // The same with the write of one record given; the one above uses UpdateTermin.
-using TerminWriter = std::function<bool(TKalRec&)>;
+using TerminWriter = std::function<bool(TDataBase& staged, TKalRec&)>;
+
+// The intent lines of a re-enciphering: the stored forms of both passwords.
+inline constexpr const char* kIntentOldPassword = "passwd_alt";
+inline constexpr const char* kIntentNewPassword = "passwd_neu";
+// The password an intent line holds.
+std::string StoredPasswordOfIntent(const std::string& value);
 ReencipherResult ReencipherAppointments(TDataBase& db, const std::string& oldPassword, const std::string& newPassword,
                                         const TerminWriter& write);
 

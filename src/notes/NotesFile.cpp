@@ -68,7 +68,8 @@ bool ReadNotesFile(const std::string& path, std::string& bytes) {
 }
 
 void WriteNotesFile(const std::string& path, std::string_view bytes) {
-    PartFile out(path);
+    // The notes may hold the user's own secrets: only the user reads them.
+    PartFile out(path, 0600);
     out.Write(bytes);
     out.Commit();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileError.h"
+#include "platform/PartFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,7 +104,7 @@ DataFile::~DataFile() {
 
 DataFile::DataFile(DataFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), written_(std::exchange(other.written_, false)),
-      locked_(std::exchange(other.locked_, false)), path_(std::move(other.path_)) {}
+      locked_(std::exchange(other.locked_, false)), path_(std::move(other.path_)), guard_(std::move(other.guard_)) {}
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
     if (this != &other) {
@@ -112,6 +113,7 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
         written_ = std::exchange(other.written_, false);
         locked_ = std::exchange(other.locked_, false);
         path_ = std::move(other.path_);
+        guard_ = std::move(other.guard_);
     }
     return *this;
 }
@@ -152,7 +154,10 @@ bool DataFile::CreateWith(const std::string& path, const std::string& content) {
     bool created = false;
     int open = fd;
     try {
-        ::fchmod(fd, 0644);
+        // mkstemp makes the file 0600; a database file gets what the umask gives.
+        if (::fchmod(fd, NewFileMode()) != 0) {
+            throw FileError::FromErrno(path, "Die Datei kann nicht angelegt werden");
+        }
         WriteAll(fd, path, content.data(), content.size());
         if (::fdatasync(fd) != 0) {
             throw FileError::FromErrno(path, "Schreibfehler");
@@ -208,10 +213,47 @@ void DataFile::Unlock() {
     locked_ = false;
 }
 
+namespace {
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool DataFile::Replaced() const {
+    if (fd_ < 0) {
+        return false;
+    }
+    struct stat have {};
+    struct stat named {};
+    if (::fstat(fd_, &have) != 0 || ::stat(path_.c_str(), &named) != 0) {
+        return true;
+    }
+    return have.st_dev != named.st_dev || have.st_ino != named.st_ino;
+}
+
 FileLock::FileLock(DataFile& file, int lockWaitMs, bool shared) {
-    if (!file.Locked()) {
+    if (file.Locked()) {
+        return;
+    }
+    try {
         file.Lock(lockWaitMs, shared);
-        file_ = &file;
+    } catch (const FileError&) {
+        // A rebuild holds the lock for as long as it takes: a write waits for it.
+        if (shared || !PathExists(file.WriteGuard())) {
+            throw;
+        }
+        file.Lock(rebuildLockMs, shared);
+    }
+    file_ = &file;
+    if (!shared && (file.Replaced() || PathExists(file.WriteGuard()))) {
+        file.Unlock();
+        file_ = nullptr;
+        errno = 0;
+        throw FileError(file.Path(), "Die Datenbank wurde von einem anderen Programm neu aufgebaut (oder wird es "
+                                     "gerade); es wurde nichts geschrieben. Bitte noch einmal versuchen.");
     }
 }
 

@@ -50,6 +50,14 @@ public:
     // nothing when nothing was written.
     void Sync();
     bool Written() const { return written_; }
+    // Whether the path names another file now than the one this holds open
+    // (another program replaced or removed it), or none.
+    bool Replaced() const;
+    // A path whose existence means that another program is rebuilding the
+    // database (or was, and died): a write lock taken then is given up again,
+    // since the write would land in a file about to be replaced.
+    void SetWriteGuard(std::string path) { guard_ = std::move(path); }
+    const std::string& WriteGuard() const { return guard_; }
 
     // An advisory lock on the whole file, taken by every program that uses the
     // database: exclusive around writes, shared around reads that must see a
@@ -75,13 +83,18 @@ private:
     bool written_ = false;
     bool locked_ = false;
     std::string path_;
+    std::string guard_;
 };
 
 // Holds the lock of a data file for a scope; a file that is locked already (by
-// an enclosing scope) is left as it is.
+// an enclosing scope) is left as it is. An exclusive lock (for a write) is
+// taken only on the file the path names and while no rebuild is pending (see
+// SetWriteGuard); otherwise it throws FileError and nothing is written. While a
+// rebuild runs, it waits for it up to rebuildLockMs.
 class FileLock {
 public:
     FileLock(DataFile& file, int lockWaitMs, bool shared = false);
+    static constexpr int rebuildLockMs = 600000;
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -2,9 +2,9 @@
 
 #include "platform/Cp1252.h"
 #include "platform/FileError.h"
+#include "platform/PartFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace mirvalo {
@@ -150,14 +150,11 @@ QByteArray TIniFile::Content() const {
 
 void TIniFile::Save() {
     const QByteArray out = Content();
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileError(fileName_.toStdString(), file.errorString().toStdString());
-    }
-    file.write(out);
-    if (!file.commit()) {
-        throw FileError(fileName_.toStdString(), file.errorString().toStdString());
-    }
+    // Every write, the flush and the rename are checked: a full disk leaves the
+    // file as it was. It holds the stored password, so only the user reads it.
+    PartFile file(fileName_.toStdString(), 0600);
+    file.Write(std::string_view(out.constData(), static_cast<std::size_t>(out.size())));
+    file.Commit();
     dirty_ = false;
 }
 

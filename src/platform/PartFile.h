@@ -3,15 +3,21 @@
 // "name.part", and only a complete, flushed file is renamed to its name. A file
 // that is abandoned (an error, or the object ends without Commit) leaves neither
 // a partial file under the name nor the ".part" behind.
+//
+// The new file gets the mode of the file it replaces; a file that did not exist
+// is made as the user's umask says, unless a mode is given (private files such
+// as the settings are always written with the mode given).
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace mirvalo {
 
 class PartFile {
 public:
-    // Creates (or truncates) path + ".part"; throws FileError.
-    explicit PartFile(std::string path);
+    // Creates (or truncates) path + ".part"; throws FileError. Two programs
+    // writing the same file take turns: the part file is locked while it is written.
+    explicit PartFile(std::string path, int mode = -1);
     ~PartFile();
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
@@ -35,5 +41,11 @@ void CopyFileSafely(const std::string& src, const std::string& dst);
 
 // Removes a file; true when it is gone afterwards (also when it never existed).
 bool RemoveFile(const std::string& path);
+
+// The mode a new file gets from the umask (0666 without the umask's bits).
+mode_t NewFileMode();
+
+// Puts a folder's entries (a rename or a new file in it) on the disk.
+void SyncFolder(const std::string& folder);
 
 } // namespace mirvalo

@@ -33,8 +33,13 @@ std::string ComputeProgramFolder() {
     if (base.isEmpty()) {
         base = QDir::homePath() + QStringLiteral("/.local/share");
     }
+    // The program's own data folder holds the settings (with the stored
+    // password) and the notes: only the user may enter it.
     std::string dir = IncludeTrailingSeparator((base + QStringLiteral("/Mirvalo")).toStdString());
-    ForceDirectories(dir);
+    if (!DirectoryExists(dir)) {
+        ForceDirectories(base.toStdString());
+        ::mkdir(dir.c_str(), 0700);
+    }
     return dir;
 }
 

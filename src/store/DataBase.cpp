@@ -315,6 +315,7 @@ void TDataBase::AppendWithMemo(Rec& rec, DataFile& file, int recLen, const std::
 }
 
 void TDataBase::AddTermin(TKalRec& rec) {
+    FollowReplacedFiles(false);
     RequireOpen(kalFile_);
     rec.MemoId = 0;
     rec.KalId = 0;
@@ -326,6 +327,7 @@ bool TDataBase::ReadTermin(TKalRec& rec) {
     // Record and memo from one moment: no other program's write falls in between.
     std::optional<FileLock> lock;
     try {
+        FollowReplacedFiles(true);
         RequireOpen(kalFile_);
         lock.emplace(kalFile_, Timing::Get().dataLockLimitMs, true);
     } catch (const FileError&) {
@@ -362,6 +364,7 @@ bool TDataBase::UpdateWithMemo(Rec& rec, DataFile& file, int recLen, Settle&& se
     const std::int32_t oldMemoId = rec.MemoId;
     std::int32_t stagingId = 0;
     try {
+        FollowReplacedFiles(true);
         RequireOpen(file);
         RequireOpen(memoFile_);
         if (rec.RecNo < 1 || rec.RecNo >= static_cast<std::int32_t>(file.Size() / recLen)) {
@@ -392,6 +395,7 @@ bool TDataBase::UpdateTermin(TKalRec& rec) {
 bool TDataBase::SetTerminState(const TKalRec& rec) {
     std::int32_t memoId = 0;
     try {
+        FollowReplacedFiles(true);
         RequireOpen(kalFile_);
         if (rec.RecNo < 1) {
             return false;
@@ -430,6 +434,7 @@ std::vector<std::int32_t> TDataBase::SetTermineStates(std::vector<std::int32_t> 
     recNos.erase(recNos.begin(), std::lower_bound(recNos.begin(), recNos.end(), 1));
     std::vector<std::int32_t> done;
     try {
+        FollowReplacedFiles(true);
         RequireOpen(kalFile_);
         FileLock lock(kalFile_, Timing::Get().dataLockLimitMs);
         // The chains the caller expects get their state in memo.db while the
@@ -577,6 +582,7 @@ void TDataBase::SetColumnByte(DataFile& file, int recLen, int column, const std:
 // ---- contacts ------------------------------------------------------------------
 
 void TDataBase::AddKontakt(TKontakteRec& rec) {
+    FollowReplacedFiles(false);
     RequireOpen(kontFile_);
     if (rec.State != 'L') {
         rec.State = 'A';
@@ -588,6 +594,7 @@ void TDataBase::AddKontakt(TKontakteRec& rec) {
 
 bool TDataBase::ReadKontakt(TKontakteRec& rec) {
     try {
+        FollowReplacedFiles(rec.RecNo > 0);
         RequireOpen(kontFile_);
         std::array<char, kKontRecLen> line{};
         if (rec.RecNo > 0) {
@@ -634,6 +641,7 @@ bool TDataBase::UpdateKontakt(TKontakteRec& rec) {
 
 bool TDataBase::SetKontaktState(const TKontakteRec& rec) {
     try {
+        FollowReplacedFiles(true);
         RequireOpen(kontFile_);
         if (rec.RecNo < 1) {
             return false;

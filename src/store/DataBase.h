@@ -2,6 +2,7 @@
 // The database object: the four files of the database directory, id allocation,
 // memo chains, and the record operations on appointments and contacts.
 #include "platform/DataFile.h"
+#include "store/DbSwitch.h"
 #include "store/IdBits.h"
 #include "store/KalRec.h"
 #include "store/KontakteRec.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +53,27 @@ public:
     std::function<bool(const std::string& directory)> OnWaitForDirectory;
     void Close();
     bool IsOpen() const;
+
+    // The interrupted rebuilds that opening (or following another program's
+    // rebuild) finished or rolled back since the last call, for the user to hear of.
+    std::vector<RebuildRecovery> TakeRecoveries();
+
+    // Held by a rebuild of the whole database from its first read to its
+    // switch: the directory and the three data files locked (other programs'
+    // writes wait; programs opening the database wait), next_id.db held. Throws
+    // FileError when another program holds them longer than a write would.
+    class RebuildLock {
+    public:
+        explicit RebuildLock(TDataBase& db);
+        ~RebuildLock();
+        RebuildLock(const RebuildLock&) = delete;
+        RebuildLock& operator=(const RebuildLock&) = delete;
+
+    private:
+        std::optional<DirectoryLock> dir_;
+        std::optional<FileLock> kal_, memo_, kont_;
+        TDataBase* db_ = nullptr;
+    };
 
     int KalRecordCount() const;
     int KontRecordCount() const;
@@ -158,6 +181,11 @@ public:
     std::vector<char>& ScanBuffer() { return scanBuffer_; }
 
 private:
+    bool OpenFiles();
+    void Recovered(RebuildRecovery recovery);
+    // Reopens the files when another program's rebuild replaced them (see
+    // DataBaseOpen.cpp); positional: the caller addresses a record by number.
+    void FollowReplacedFiles(bool positional);
     void PrepareFiles();
     void MendHeader(const std::string& name, const std::string& header);
     std::string RepairedIdFileContent();
@@ -358,6 +386,7 @@ private:
     std::vector<char> reactivatedRecords_;
     bool countOnly_ = false;
     int bulkDepth_ = 0;
+    std::vector<RebuildRecovery> recoveries_;
 };
 
 } // namespace mirvalo

@@ -79,6 +79,7 @@ void TDataBase::AppendRecords(std::vector<Rec>& recs, DataFile& file, int recLen
 }
 
 void TDataBase::AddTermine(std::vector<TKalRec>& recs) {
+    FollowReplacedFiles(false);
     RequireOpen(kalFile_);
     Bulk bulk(*this);
     std::int32_t nextKal = recs.empty() ? 0 : ReserveIds(kKalIdOffset, static_cast<std::int32_t>(recs.size()));
@@ -86,6 +87,7 @@ void TDataBase::AddTermine(std::vector<TKalRec>& recs) {
 }
 
 void TDataBase::AddKontakte(std::vector<TKontakteRec>& recs) {
+    FollowReplacedFiles(false);
     RequireOpen(kontFile_);
     Bulk bulk(*this);
     std::int32_t without = 0;

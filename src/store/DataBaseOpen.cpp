@@ -6,10 +6,12 @@
 #include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "store/DataBase.h"
+#include "store/DbSwitch.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mirvalo {
 
@@ -55,13 +57,25 @@ bool TDataBase::Open(int timeoutMs) {
     }
     Clock::Sleep(timing.openPauseMs);
 
-    PrepareFiles();
+    // A rebuild of another program is waited for; one that was interrupted is
+    // finished or rolled back before anything is created or opened.
+    const DirectoryLock lock(dir, std::max(timeoutMs, timing.openRetryLimitMs));
+    Recovered(RecoverRebuild(dir));
+    return OpenFiles();
+}
 
+bool TDataBase::OpenFiles() {
+    const Timing& timing = Timing::Get();
+    PrepareFiles();
+    const std::string guard = RebuildFolder(DirectoryOf(idFileName_));
     const std::int64_t retryStart = Clock::TickCount();
     for (;;) {
         if (kalFile_.TryOpen(kalFileName_, DataFile::Mode::SharedReadWrite) &&
             kontFile_.TryOpen(kontFileName_, DataFile::Mode::SharedReadWrite) &&
             memoFile_.TryOpen(memoFileName_, DataFile::Mode::SharedReadWrite)) {
+            for (DataFile* f : {&kalFile_, &kontFile_, &memoFile_}) {
+                f->SetWriteGuard(guard);
+            }
             return true;
         }
         Close();
@@ -69,6 +83,63 @@ bool TDataBase::Open(int timeoutMs) {
             return false;
         }
         Clock::Sleep(timing.openRetryPollMs);
+    }
+}
+
+void TDataBase::Recovered(RebuildRecovery recovery) {
+    if (recovery.kind != RebuildRecovery::Kind::None) {
+        recoveries_.push_back(std::move(recovery));
+    }
+}
+
+std::vector<RebuildRecovery> TDataBase::TakeRecoveries() {
+    return std::exchange(recoveries_, {});
+}
+
+// Another program's rebuild replaced the files this one has open: the writes
+// would go into files no longer part of the database. The new files are opened
+// (after the rebuild, if it is still running or was interrupted); a write that
+// addresses a record by its number stops, since the numbers have changed.
+void TDataBase::FollowReplacedFiles(bool positional) {
+    if (!IsOpen() || bulkDepth_ > 0) {
+        return;
+    }
+    const std::string dir = DirectoryOf(idFileName_);
+    if (!RebuildPending(dir) && !kalFile_.Replaced() && !memoFile_.Replaced() && !kontFile_.Replaced()) {
+        return;
+    }
+    {
+        const DirectoryLock lock(dir, FileLock::rebuildLockMs);
+        Recovered(RecoverRebuild(dir));
+        Close();
+        if (!OpenFiles()) {
+            throw FileError(kalFileName_, "Die Datenbank kann nicht wieder geöffnet werden");
+        }
+    }
+    if (positional) {
+        throw FileError(kalFileName_, "Die Datenbank wurde inzwischen von einem anderen Programm neu aufgebaut; es "
+                                      "wurde nichts geschrieben. Bitte das Fenster schließen und neu öffnen.");
+    }
+}
+
+TDataBase::RebuildLock::RebuildLock(TDataBase& db) {
+    // Locks of one program on the directory do not nest: the files are made
+    // current first.
+    db.FollowReplacedFiles(false);
+    const int lockMs = Timing::Get().dataLockLimitMs;
+    dir_.emplace(DirectoryOf(db.idFileName_), lockMs);
+    kal_.emplace(db.kalFile_, lockMs);
+    memo_.emplace(db.memoFile_, lockMs);
+    kont_.emplace(db.kontFile_, lockMs);
+    db.HoldIdFile(true);
+    db_ = &db;
+}
+
+TDataBase::RebuildLock::~RebuildLock() {
+    try {
+        db_->HoldIdFile(false);
+    } catch (const FileError&) {
+        // nothing was written through it
     }
 }
 

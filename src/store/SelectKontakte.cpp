@@ -28,6 +28,7 @@ void SearchedFields(const char* r, std::string& out) {
 } // namespace
 
 TKontakteRecList& TDataBase::SelectKontakte(const TKontakteRec& templateRec) {
+    FollowReplacedFiles(false);
     RequireOpen(kontFile_);
     // A copy: the template may be an element of the very list being refilled.
     const TKontakteRec Template = templateRec;
@@ -137,6 +138,7 @@ int TDataBase::CountKontakte(const TKontakteRec& templateRec) {
 }
 
 IdBits TDataBase::LinkedContactIds() {
+    FollowReplacedFiles(false);
     RequireOpen(kalFile_);
     IdBits halves[2];
     ScanInHalves(kalFile_.Size() / kKalRecLen, parallelScanRecords_,

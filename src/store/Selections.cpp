@@ -466,6 +466,7 @@ void TDataBase::TerminRun::Place(ScanSlot& slot) {
 }
 
 TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
+    FollowReplacedFiles(false);
     RequireOpen(kalFile_);
     // A copy: the template may be an element of the very list being refilled.
     const TKalRec t = Template;
@@ -500,6 +501,7 @@ TKalRecList& TDataBase::SelectTermine(const TKalRec& Template) {
 }
 
 int TDataBase::CountTermine(const TKalRec& Template) {
+    FollowReplacedFiles(false);
     RequireOpen(kalFile_);
     struct CountOnly {
         bool& flag;

@@ -70,3 +70,11 @@ TEST_F(Autostart, AFolderThatCannotBeWrittenGivesAMessageAndChangesNothing) {
 }
 
 } // namespace
+
+// A line break in the path would start a second line of the entry, an Exec of
+// its own among them: such a path is refused and nothing is written.
+TEST_F(Autostart, APathWithALineBreakIsRefused) {
+    const QString message = SetReminderAtLogin(true, QStringLiteral("/tmp/x\nExec=/bin/sh -c boese"));
+    EXPECT_TRUE(message.contains(QStringLiteral("Zeilenumbruch"))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(ReminderAutostartFileName())));
+}

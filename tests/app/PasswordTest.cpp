@@ -159,8 +159,8 @@ TEST_F(ReencipherTest, AFailedWriteRestoresEveryFileAndIsReported) {
     AddSecret("Drei", "", "alt");
     const std::string before = Files();
     int writes = 0;
-    const ReencipherResult r = ReencipherAppointments(db, "alt", "neu", [&](TKalRec& rec) {
-        return ++writes != 3 && db.UpdateTermin(rec); // the last write fails after two succeeded
+    const ReencipherResult r = ReencipherAppointments(db, "alt", "neu", [&](TDataBase& staged, TKalRec& rec) {
+        return ++writes != 3 && staged.UpdateTermin(rec); // the last write fails after two succeeded
     });
     EXPECT_FALSE(r.Ok());
     EXPECT_TRUE(r.restored);

@@ -2,7 +2,11 @@
 #include "platform/FileError.h"
 #include "support/CoreTestDir.h"
 
+#include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace mirvalo;
 using mirvalo::test::ReadFile;
@@ -148,4 +152,37 @@ TEST_F(IniFileTest, AWindows1252FileIsReadAsSuchAndStaysReadable) {
     // A UTF-8 file with a byte order mark reads its first section too.
     WriteFile(dir.File("Mirvalo.ini"), "\xEF\xBB\xBF[Defaults]\nuser_name=J\xC3\xBCrgen\n");
     EXPECT_EQ(TIniFile(Path()).ReadString("Defaults", "user_name", ""), QString::fromUtf8("Jürgen"));
+}
+
+// A write that fails half-way (the disk full) leaves the old file as it was and
+// says so; every file written is for the user alone, whatever the umask.
+TEST_F(IniFileTest, AFailedWriteLeavesTheOldFileAndTheFileIsPrivate) {
+    WriteFile(dir.File("Mirvalo.ini"), "[Safety]\nPasswd=abc\n");
+    ::chmod(dir.File("Mirvalo.ini").c_str(), 0644);
+    {
+        TIniFile ini(Path());
+        ini.WriteString("Defaults", "db_path", "/daten/");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("Mirvalo.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string before = ReadFile(dir.File("Mirvalo.ini"));
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    bool thrown = false;
+    try {
+        TIniFile ini(Path());
+        ini.WriteString("Defaults", "user_name", "anna");
+    } catch (const FileError&) {
+        thrown = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(ReadFile(dir.File("Mirvalo.ini")), before);
+    EXPECT_FALSE(QFileInfo::exists(Path() + ".part"));
 }
