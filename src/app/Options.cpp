@@ -52,6 +52,7 @@ OptionValues ReadOptionValues(const TIniFile& ini, const TProgramSettings& curre
     v.user_name = CleanRecordText(ini.ReadString(kDefaults, QStringLiteral("user_name"), FromCp1252(current.user_name)),
                                   TextLines::Single)
                       .left(kUserNameMax);
+    v.today_steady = ini.ReadBool(kDefaults, QStringLiteral("today_steady"), false);
     return v;
 }
 
@@ -90,6 +91,11 @@ void WriteOptionValues(TIniFile& ini, const OptionValues& v) {
     ini.WriteBool(kDefaults, QStringLiteral("start_reminder"), v.start_reminder);
     ini.WriteString(kDefaults, QStringLiteral("month_count"), v.month_count);
     ini.WriteString(kDefaults, QStringLiteral("user_name"), v.user_name);
+    // The steady mark of today is ours alone: the key is written only once it was
+    // chosen, so a file that never had it is written as before.
+    if (v.today_steady || ini.ValueExists(kDefaults, QStringLiteral("today_steady"))) {
+        ini.WriteBool(kDefaults, QStringLiteral("today_steady"), v.today_steady);
+    }
     ini.WriteBool(kBesond, QStringLiteral("besondremind"), v.besondremind);
     ini.WriteString(kBesond, QStringLiteral("besond_remind_vor"), v.besond_remind_vor);
     ini.WriteString(kBesond, QStringLiteral("besond_remind_nach"), v.besond_remind_nach);
@@ -116,6 +122,7 @@ void ApplyOptionValues(TProgramSettings& s, const OptionValues& v) {
     s.Encrypt_Default = v.Encrypt_Default;
     s.Save_Path = v.Save_Path.toStdString();
     s.PrintFileName = v.PrintFileName.toStdString();
+    s.today_steady = v.today_steady;
 }
 
 int MaskedNumber(const QString& text) {

@@ -35,6 +35,7 @@ struct OptionValues {
     // "Allgemein"
     QString month_count = QStringLiteral("3");
     QString user_name;
+    bool today_steady = false; // today marked steadily instead of blinking
 };
 
 // The values the dialog opens with: the settings file's keys, and for missing keys

@@ -1,4 +1,5 @@
 #include "app/OptionsForm.h"
+#include "ui/Accessible.h"
 
 #include "app/Autostart.h"
 #include "app/ChooseDBForm.h"
@@ -178,7 +179,28 @@ TOptionsForm::TOptionsForm(TMainForm* main)
     general->addLayout(
         Row({new QLabel(QStringLiteral("neuen Kalender öffnen mit Anzahl Monaten:"), this), maskMonthCount_}));
     general->addLayout(Row({new QLabel(QStringLiteral("Benutzername:"), this), editUserName_}));
+    // Content that flashes without end must be able to stand still.
+    checkTodaySteady_ = new QCheckBox(QStringLiteral("heutigen Tag im Kalender ruhig markieren (nicht blinken)"), this);
+    checkTodaySteady_->setObjectName(QStringLiteral("CheckBoxTodaySteady"));
+    general->addWidget(checkTodaySteady_);
     general->addStretch();
+
+    // What speech says of each field where the label beside it says too little
+    // ("Vorher:" twice) or a button shows only an icon.
+    NameControl(editDbStart_, QStringLiteral("DB-Verzeichnis beim Programmstart"));
+    NameControl(bitBtnDbStart_, QStringLiteral("DB-Verzeichnis wählen"));
+    NameControl(maskMonthCountStart_, QStringLiteral("Anzahl Monate des Kalenders beim Programmstart"));
+    NameControl(maskRemindVor_, QStringLiteral("Erinnerungszeitraum, Tage vorher"));
+    NameControl(maskRemindNach_, QStringLiteral("Erinnerungszeitraum, Tage nachher"));
+    NameControl(maskBesondVor_, QStringLiteral("besondere Tage, Tage vorher"));
+    NameControl(maskBesondNach_, QStringLiteral("besondere Tage, Tage nachher"));
+    NameControl(editPasswd_, QStringLiteral("Passwort für die Verschlüsselung"));
+    NameControl(editSavePath_, QStringLiteral("Pfad für die lokale Sicherung"));
+    NameControl(bitBtnSavePath_, QStringLiteral("Sicherungspfad wählen"));
+    NameControl(editPrintFile_, QStringLiteral("Druckdatei"));
+    NameControl(bitBtnPrintFile_, QStringLiteral("Druckdatei wählen"));
+    NameControl(maskMonthCount_, QStringLiteral("Anzahl Monate eines neuen Kalenders"));
+    NameControl(editUserName_, QStringLiteral("Benutzername"));
 
     bitBtnCancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
     bitBtnCancel_->setObjectName(QStringLiteral("BitBtnAbbrechen"));
@@ -202,7 +224,7 @@ TOptionsForm::TOptionsForm(TMainForm* main)
         connect(edit, &QLineEdit::textChanged, this, [this] { OptionsChange(); });
     }
     for (QCheckBox* box : {checkStartKalender_, checkStartReminder_, checkBesond_, checkLoginReminder_,
-                           checkNotification_, checkEncryptDefault_}) {
+                           checkNotification_, checkEncryptDefault_, checkTodaySteady_}) {
         connect(box, &QCheckBox::toggled, this, [this] { OptionsChange(); });
     }
     connect(checkEncryptDefault_, &QCheckBox::toggled, this, [this] { CryptDefaultChange(); });
@@ -260,6 +282,7 @@ void TOptionsForm::Fill(const OptionValues& v) {
     editPrintFile_->setText(v.PrintFileName);
     SetCount(maskMonthCount_, v.month_count);
     editUserName_->setText(v.user_name);
+    checkTodaySteady_->setChecked(v.today_steady);
 }
 
 OptionValues TOptionsForm::Values() const {
@@ -279,6 +302,7 @@ OptionValues TOptionsForm::Values() const {
     v.PrintFileName = editPrintFile_->text();
     v.month_count = CountOf(maskMonthCount_);
     v.user_name = editUserName_->text();
+    v.today_steady = checkTodaySteady_->isChecked();
     return v;
 }
 

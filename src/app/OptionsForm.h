@@ -68,6 +68,7 @@ private:
     QToolButton* bitBtnPrintFile_ = nullptr;
     TMaskEdit* maskMonthCount_ = nullptr;
     QLineEdit* editUserName_ = nullptr;
+    QCheckBox* checkTodaySteady_ = nullptr;
     QPushButton* bitBtnOK_ = nullptr;
     QPushButton* bitBtnCancel_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "app/PwdForm.h"
+#include "ui/Accessible.h"
 
 #include "app/MainForm.h"
 #include "app/Password.h"
@@ -56,6 +57,9 @@ TPWDForm::TPWDForm(QWidget* parent)
     bitBtnOK_->setGeometry(136, 72, 80, 28);
     connect(bitBtnOK_, &QPushButton::clicked, this, &TPWDForm::BitBtnOKClick);
     connect(bitBtnKeinPwd_, &QPushButton::clicked, this, &TPWDForm::BitBtnKeinPwdClick);
+    // Only one of the two fields shows at a time, at the same place.
+    NameControl(field1_, QStringLiteral("Password"), label1_);
+    NameControl(field2_, QStringLiteral("Wiederholung"), label2_);
     setFixedSize(232, 112);
 }
 

@@ -20,6 +20,7 @@ TProgramSettings ReadStartSettings(const TIniFile& ini) {
     s.remind_vor = ini.ReadInteger(kDefaults, QStringLiteral("remind_vor"), 3);
     s.remind_nach = ini.ReadInteger(kDefaults, QStringLiteral("remind_nach"), 1);
     s.start_reminder = ini.ReadBool(kDefaults, QStringLiteral("start_reminder"), false);
+    s.today_steady = ini.ReadBool(kDefaults, QStringLiteral("today_steady"), false);
     s.month_count = ini.ReadInteger(kDefaults, QStringLiteral("month_count"), 2);
     s.user_name = ToCp1252(ini.ReadString(kDefaults, QStringLiteral("user_name"), QString::fromStdString(LoginName())));
     s.desktop_notification = ini.ReadBool(kDefaults, QStringLiteral("desktop_notification"), true);

@@ -27,6 +27,8 @@ struct TProgramSettings {
     // The due appointments of a new day go to the desktop's notifications
     // ([Defaults] desktop_notification); off: the reminder window opens.
     bool desktop_notification = true;
+    // Today is marked steadily in the calendars instead of blinking.
+    bool today_steady = false;
 };
 
 struct TWindowGeometry {

@@ -1,4 +1,5 @@
 #include "app/TextSuchForm.h"
+#include "ui/Accessible.h"
 
 #include "ui/Dialogs.h"
 #include "ui/Placement.h"
@@ -18,6 +19,7 @@ TTextSuchForm::TTextSuchForm(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* label = new QLabel(QStringLiteral("Suchbegriff eingeben: (leer: alles anzeigen)"), this);
     edit_ = new TRecordEdit(80, this);
+    NameControl(edit_, QStringLiteral("Suchbegriff"), label);
     edit_->setObjectName(QStringLiteral("EditSuche"));
     memos_ = new QCheckBox(QStringLiteral("auch in Memos suchen (dauert länger)"), this);
     memos_->setObjectName(QStringLiteral("CheckBoxMemo"));

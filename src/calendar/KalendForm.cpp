@@ -1,6 +1,7 @@
 #include "calendar/KalendForm.h"
 
 #include "calendar/Band.h"
+#include "calendar/KalendFormAccessible.h"
 #include "ui/Dialogs.h"
 #include "views/ListForm.h"
 
@@ -16,6 +17,7 @@
 #include "ui/Fonts.h"
 #include "ui/StatusText.h"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -33,6 +35,7 @@ namespace {
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
+const QColor kTodayRing(176, 0, 0); // today, when it does not blink
 // Pens made once: a pen made from a colour allocates every time it is set.
 const QPen& BlackPen() {
     static const QPen pen(kBlack);
@@ -66,6 +69,18 @@ TKalendPaintBox::TKalendPaintBox(TKalendForm* form) : QWidget(form), form_(form)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    InstallCalendarAccessibility();
+}
+
+void TKalendPaintBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update(); // the cursor's frame shows while the grid has the focus
+    form_->CursorKey(0, form_->Cursor().HasRange());
+}
+
+void TKalendPaintBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TKalendPaintBox::paintEvent(QPaintEvent*) {
@@ -268,12 +283,14 @@ void TKalendForm::LoadYear() {
             ? owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_))
             : none;
     ComputeDayMarks(marks_, year, view_.DisplayYear);
+    CountDayAppointments(counts_, year, view_.DisplayYear);
     statusPanel_->setText(statuses_.Get({view_.DisplayYear, year.Count()}, [&] {
         return QString::fromStdString(CalendarStatus(view_.DisplayYear, year.Count()));
     }));
 }
 
 void TKalendForm::UpdateCaption() {
+    ViewChanged();
     const std::array<int, 5> key = {stateFilter_, periodFilter_, view_.FirstMonth, view_.MonthCount, view_.DisplayYear};
     setWindowTitle(captions_.Get(key, [this] {
         return QString::fromStdString(
@@ -326,6 +343,7 @@ void TKalendForm::PaintBoxPaint(QPainter& p) {
                     blinkNumber_ = d;
                     blinkColorA_ = holiday ? kRed : kBlack;
                     blinkColorB_ = kWhite;
+                    todayBox_ = DayBox(x0, i, j);
                 }
                 const TGridRect box = DayBox(x0, i, j);
                 Box(p, box, j >= 5 ? 2 : 1);
@@ -348,7 +366,17 @@ void TKalendForm::PaintBoxPaint(QPainter& p) {
             }
         }
     }
-    if (blinkX_ != 0 && blinkDrawn_) {
+    const bool steady = TodaySteady();
+    paintedSteady_ = steady;
+    if (blinkX_ != 0 && steady) {
+        // Instead of the blink a ring round today's box, which does not flash.
+        const QRect r = ToQRect(todayBox_).adjusted(-2, -2, 2, 2);
+        p.setPen(QPen(kTodayRing, 2));
+        p.drawRect(r.adjusted(1, 1, -1, -1));
+        p.setPen(BlackPen());
+    }
+    PaintCursor(p);
+    if (blinkX_ != 0 && blinkDrawn_ && !steady) {
         p.setPen(*blinkDrawn_);
         texts_.Number(p, blinkX_, blinkY_, blinkNumber_);
         p.setPen(BlackPen());
@@ -357,6 +385,16 @@ void TKalendForm::PaintBoxPaint(QPainter& p) {
 
 void TKalendForm::BlinkTimerTimer() {
     if (blinkX_ == 0) {
+        return;
+    }
+    const bool steady = TodaySteady();
+    if (steady != paintedSteady_) {
+        // The option just changed: today's number back as painted, with or without its ring.
+        blinkDrawn_.reset();
+        paintBox_->update();
+        return;
+    }
+    if (steady) {
         return;
     }
     blinkDrawn_ = blinkColor_;
@@ -414,31 +452,31 @@ TListForm* TKalendForm::PaintBoxMouseUp(int x, int y) {
     if (owner_ == nullptr) {
         return nullptr;
     }
-    TDataBase& db = owner_->DataBase();
     if (std::abs(curX_ - downX_) < 5 && std::abs(curY_ - downY_) < 5) {
         const THitResult h = HitTest(downX_, downY_);
         if (!h.hit) {
             return nullptr;
         }
-        BusyCursor busy;
-        TKalRecList& found =
-            db.SelectTermine(DayTemplate(h.day, h.month, h.year, h.onSpanMark, stateFilter_, periodFilter_));
-        found.SortByDate();
-        return TListForm::CreateForCalendar(owner_, found, kListDay, DateValueFromParts(h.day, h.month, h.year), false,
-                                            0, 0, stateFilter_, periodFilter_);
+        return OpenDayList(h.day, h.month, h.year, h.onSpanMark);
     }
     const TBand band = SampleBand(downX_, downY_, curX_, curY_, view_, marks_);
     if (band.days.empty()) {
         return nullptr; // a band over no day opens nothing
     }
-    TKalRecList list;
-    {
-        BusyCursor busy;
-        CollectBandAppointments(db, band, stateFilter_, periodFilter_, list);
-        list.SortByDate();
+    return OpenRangeList(band);
+}
+
+bool TKalendForm::CursorKey(int delta, bool extend) {
+    bool moved = false;
+    if (delta == 0) {
+        moved = true; // only said again (the grid got the focus)
+    } else {
+        Navigate([&](TCalendarView& v) { moved = MoveDayCursor(cursor_, delta, extend, v); });
     }
-    return TListForm::CreateForCalendar(owner_, list, kListRange, 0, band.monday && band.sunday, band.firstDayNumber,
-                                        band.lastDayNumber, stateFilter_, periodFilter_);
+    if (moved) {
+        AnnounceCursor();
+    }
+    return moved;
 }
 
 bool TKalendForm::PaintBoxDragOver(const TListForm* source, int x, int y) const {
@@ -522,6 +560,9 @@ bool TKalendForm::FormKeyDown(int key) {
 bool TKalendForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == paintBox_ && CursorKeyDown(*key)) {
+            return true;
+        }
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             if (FormKeyDown(key->key())) {
                 return true;

@@ -2,6 +2,8 @@
 // A month calendar window: one to twelve months of a year side by side, painted
 // by the program, with holidays, appointment days, span marks and today's
 // blinking day number.
+#include "calendar/DayCursor.h"
+#include "calendar/DayNames.h"
 #include "calendar/KalendFormTexts.h"
 #include "calendar/MonthGrid.h"
 #include "dates/Holidays.h"
@@ -12,6 +14,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QAction;
 class QRubberBand;
@@ -31,9 +34,12 @@ class TKalendPaintBox : public QWidget {
     Q_OBJECT
 public:
     explicit TKalendPaintBox(TKalendForm* form);
+    TKalendForm* Form() const { return form_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -99,6 +105,25 @@ public:
     bool PaintBoxDragOver(const TListForm* source, int x, int y) const;
     bool PaintBoxDragDrop(TListForm* source, int x, int y, bool copy);
 
+    // The day cursor of the keyboard (Ctrl with the arrow keys; the plain arrows
+    // stay the month and year keys): a day, or with Shift a range from an anchor.
+    const TDayCursor& Cursor() const { return cursor_; }
+    // Moves the cursor by delta days (Ctrl+Up/Down one day, Ctrl+Left/Right a
+    // week, as the grid's rows and columns run); false when it cannot move.
+    bool CursorKey(int delta, bool extend);
+    // Return: lists the cursor's day, as a click on it does, or the range, as a band does.
+    TListForm* CursorReturn();
+    // The days the grid shows, and what is said of each.
+    const std::vector<TShownDay>& ShownDayCells() const { return shownDays_; }
+    QString DayCellText(int index) const;
+    QString GridName() const;
+    int CursorCell() const; // index of the cursor's day among ShownDayCells, -1 none
+    bool CellSelected(int index) const;
+    TListForm* OpenDayCell(int index);
+    int DayAppointments(int day, int month) const { return counts_.Get(day, month); }
+    // Today marked steadily instead of blinking (an option).
+    bool TodaySteady() const;
+
 public slots:
     void MenuPeriodClick(QAction* item);
     void MenuZustandClick(QAction* item);
@@ -123,6 +148,14 @@ private:
     // True when the key was one of the window's and is consumed.
     bool FormKeyDown(int key);
     void BuildMenu();
+    // After every change of the months shown: the cells, the cursor kept in view,
+    // and the news for assistive technology.
+    void ViewChanged();
+    void AnnounceCursor();
+    TListForm* OpenDayList(int day, int month, int year, bool withSpans);
+    TListForm* OpenRangeList(const TBand& band);
+    bool CursorKeyDown(const class QKeyEvent& key);
+    void PaintCursor(QPainter& p) const;
     template <typename Step> void Navigate(Step&& step);
     static char CheckFilterItem(const QList<QAction*>& group, QAction* item, const char* filters);
 
@@ -133,6 +166,8 @@ private:
     int todayDay_ = 0, todayMonth_ = 0, todayYear_ = 0;
     int blinkX_ = 0, blinkY_ = 0;
     int blinkNumber_ = 0; // today's day number, drawn by the blink
+    TGridRect todayBox_;
+    bool paintedSteady_ = false; // whether the last painting marked today steadily
     QColor blinkColorA_, blinkColorB_, blinkColor_;
     std::optional<QColor> blinkDrawn_; // the colour the last tick drew today's number in
     TCalendarTexts texts_;
@@ -156,6 +191,10 @@ private:
     TextMemo<std::array<int, 5>> captions_;
     TextMemo<std::pair<int, int>> statuses_;
     TDayMarks marks_;
+    TDayCounts counts_;
+    TDayCursor cursor_;
+    std::vector<TShownDay> shownDays_;
+    QString announcedGrid_;
     char stateFilter_ = 'A';
     char periodFilter_ = '*';
     bool rubber_ = false;

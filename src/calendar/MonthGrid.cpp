@@ -166,7 +166,7 @@ void ComputeDayMarks(TDayMarks& marks, const TKalRecList& appointments, int disp
     MarkAppointments(marks, appointments, displayYear);
 }
 
-std::string CalendarCaption(char stateFilter, char periodFilter, int firstMonth, int monthCount, int displayYear) {
+std::string FilterWords(char stateFilter, char periodFilter) {
     std::string p;
     switch (periodFilter) {
     case 'E':
@@ -203,6 +203,11 @@ std::string CalendarCaption(char stateFilter, char periodFilter, int firstMonth,
     } else {
         w = p;
     }
+    return w;
+}
+
+std::string CalendarCaption(char stateFilter, char periodFilter, int firstMonth, int monthCount, int displayYear) {
+    std::string w = FilterWords(stateFilter, periodFilter);
     w += " Termine ";
     char r[64];
     if (monthCount == 1) {

@@ -97,6 +97,8 @@ void ComputeDayMarks(TDayMarks& marks, const TFeierRecList& holidays, const TKal
 // (a calendar's year step allocates nothing).
 void ComputeDayMarks(TDayMarks& marks, const TKalRecList& appointments, int displayYear);
 
+// The filter words of a caption: "aktive", "einmalige, quittierte", "" for any (UTF-8).
+std::string FilterWords(char stateFilter, char periodFilter);
 // Window caption for the filters and the months shown (UTF-8).
 std::string CalendarCaption(char stateFilter, char periodFilter, int firstMonth, int monthCount, int displayYear);
 std::string CalendarStatus(int displayYear, int count);

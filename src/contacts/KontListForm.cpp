@@ -1,4 +1,5 @@
 #include "contacts/KontListForm.h"
+#include "ui/Accessible.h"
 
 #include "app/MainForm.h"
 #include "contacts/ContactRules.h"
@@ -108,6 +109,10 @@ TKontListForm::TKontListForm(QWidget* owner, TDataBase& db) : QDialog(owner), db
     loeschen_ = named(new QPushButton(QStringLiteral("Kontakt &löschen"), this), "BitBtnLoeschen");
     neu_ = named(new QPushButton(QStringLiteral("&Neuer Kontakt"), this), "BitBtnNeu");
     uebernehmen_ = named(new QPushButton(QStringLiteral("Kontakt nach &Termin übernehmen"), this), "BitBtnUebernehmen");
+    NameControl(search_, QStringLiteral("Suche nach Name, Vorname, Ort, Telefon, email"));
+    NameControl(category_, QStringLiteral("Suche nach Kategorie"));
+    NameControl(link_, QStringLiteral("Verknüpfungen mit Terminen suchen"));
+    NameAfterWindow(list_, this);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {schliessen_, editieren_, loeschen_, neu_}) {
         buttons->addWidget(b);

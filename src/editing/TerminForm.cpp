@@ -1,4 +1,5 @@
 #include "editing/TerminForm.h"
+#include "ui/Accessible.h"
 
 #include "app/MainForm.h"
 #include "contacts/KontEditForm.h"
@@ -116,6 +117,18 @@ TTerminForm::TTerminForm(QWidget* owner, double presetDate) : QDialog(owner), pr
     print_->setEnabled(false); // a single appointment is not printed
     ok_ = named(new QPushButton(QStringLiteral("&OK"), this), "BitBtnOk");
     encode_ = named(new QCheckBox(QStringLiteral("Termin verschlüsseln"), this), "CheckBoxEncode");
+
+    // Speech names each field by group and row: the group alone would name both
+    // date fields "Datum / Zeitraum".
+    NameControl(datumVon_, QStringLiteral("Datum von"));
+    NameControl(datumBis_, QStringLiteral("Datum bis"));
+    NameControl(zeitVon_, QStringLiteral("Uhrzeit von"));
+    NameControl(zeitBis_, QStringLiteral("Uhrzeit bis"));
+    NameControl(remindVor_, QStringLiteral("Tage vorher"));
+    NameControl(remindNach_, QStringLiteral("Tage nachher"));
+    NameControl(text_, QStringLiteral("Text zum Termin"));
+    NameControl(memo_, QStringLiteral("Notizen zum Termin"));
+    NameControl(kontakt_, QStringLiteral("Kontakt / Adresse"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(dates);

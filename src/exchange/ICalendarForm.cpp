@@ -1,4 +1,5 @@
 #include "exchange/ICalendarForm.h"
+#include "ui/Accessible.h"
 
 #include "app/MainForm.h"
 #include "exchange/ICalDuplicates.h"
@@ -183,6 +184,11 @@ TiCalendarForm::TiCalendarForm(TMainForm* main) : QWidget(main, Qt::Window), mai
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
+
+    NameControl(vor_, QStringLiteral("Erinnern, Tage vorher"));
+    NameControl(nach_, QStringLiteral("Erinnern, Tage nachher"));
+    NameControl(file_, QStringLiteral("iCalendar-Datei"));
+    NameAfterWindow(table_, this);
 
     connect(import_, &QPushButton::clicked, this, &TiCalendarForm::BitBtnImportClick);
     connect(delete_, &QPushButton::clicked, this, &TiCalendarForm::BitBtnDeleteClick);

@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "platform/FileError.h"
+#include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
 
@@ -18,6 +19,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstallGermanTranslations(*this);
     InstallFontSubstitutions();
     setFont(FormFont());
+    InstallWindowAccessibility();
 }
 
 void TApplication::InstallGermanTranslations(QCoreApplication& app) {

@@ -1,4 +1,5 @@
 #include "views/ListForm.h"
+#include "ui/Accessible.h"
 
 #include "dates/Helper.h"
 #include "dates/Holidays.h"
@@ -94,6 +95,7 @@ TListForm::TListForm(TMainForm* owner, TKalRecList& selection, const ListParams&
     }
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("LabelAnzahl"));
+    NameAfterWindow(view_, this);
 
     auto button = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);

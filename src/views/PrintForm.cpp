@@ -1,4 +1,5 @@
 #include "views/PrintForm.h"
+#include "ui/Accessible.h"
 
 #include "platform/Cp1252.h"
 #include "ui/BusyCursor.h"
@@ -50,6 +51,7 @@ TPrintForm::TPrintForm(QWidget* owner) : QDialog(owner) {
     dispoCount_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), dispoCount_));
     dispoCount_->setEnabled(false);
+    NameControl(dispoCount_, QStringLiteral("Dispositions-Freiraum, Leerzeilen"));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("BitBtnOK"));
     ok->setDefault(true);

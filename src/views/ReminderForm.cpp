@@ -1,4 +1,5 @@
 #include "views/ReminderForm.h"
+#include "ui/Accessible.h"
 
 #include "app/MainForm.h"
 #include "platform/Clock.h"
@@ -137,6 +138,14 @@ public:
             return QBrush(ToColor(ReminderRowColour(rec.DaysAway, mode_)));
         case Qt::ForegroundRole:
             return QBrush(Qt::black);
+        case Qt::AccessibleTextRole:
+            // The colour of the row, in words: the first cell says it with the date.
+            if (index.column() == 0) {
+                return Texts(index.row()).value(0) + QStringLiteral(", ") + ReminderUrgencyText(rec.DaysAway, mode_);
+            }
+            return {};
+        case Qt::AccessibleDescriptionRole:
+            return ReminderUrgencyText(rec.DaysAway, mode_);
         case Qt::DecorationRole:
             if (index.column() == 0) {
                 const int image = ReminderStateImage(rec.DaysAway, mode_);
@@ -224,6 +233,7 @@ TReminderForm::TReminderForm(TMainForm* owner, int mode)
     }
     connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TReminderForm::ListViewSelectItem);
+    NameAfterWindow(listView_, this);
 
     labelTermin_ = new QLabel(this);
     labelTermin_->setObjectName(QStringLiteral("LabelTermin"));

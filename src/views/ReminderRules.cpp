@@ -78,6 +78,23 @@ QString ReminderDueText(int daysAway) {
                         : QStringLiteral("ist in %1 Tagen").arg(daysAway);
 }
 
+QString ReminderUrgencyText(int daysAway, int mode) {
+    if (daysAway < 0 || mode == kReminderOverdue) {
+        if (daysAway == -1) {
+            return QStringLiteral("überfällig, seit gestern");
+        }
+        return daysAway < 0 ? QStringLiteral("überfällig, seit %1 Tagen").arg(-daysAway) : QStringLiteral("überfällig");
+    }
+    switch (daysAway) {
+    case 0:
+        return QStringLiteral("heute");
+    case 1:
+        return QStringLiteral("morgen");
+    default:
+        return QStringLiteral("in %1 Tagen").arg(daysAway);
+    }
+}
+
 QString ReminderDateColumn(const TKalRec& rec) {
     QString weekday = QStringLiteral("?? ");
     if (rec.ShowYear != 0) {

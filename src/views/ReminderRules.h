@@ -29,6 +29,10 @@ int ReminderStateImage(int daysAway, int mode);
 
 // "ist heute", "war gestern", "ist in 5 Tagen", ...
 QString ReminderDueText(int daysAway);
+// The urgency that the row's colour shows, in words for speech: "überfällig,
+// seit 3 Tagen", "überfällig, seit gestern", "heute", "morgen", "in 5 Tagen".
+// In the overdue mode every row is overdue.
+QString ReminderUrgencyText(int daysAway, int mode);
 
 // Column 0: "Mi, 17.12.2026" or "Mi, 17.12.2026 - 19.12.2026".
 QString ReminderDateColumn(const TKalRec& rec);

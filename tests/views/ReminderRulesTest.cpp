@@ -33,6 +33,23 @@ TEST(ReminderRows, DueTexts) {
     }
 }
 
+TEST(ReminderRows, UrgencyInWordsFollowsTheColours) {
+    struct Case {
+        int daysAway, mode;
+        const char* words;
+    };
+    for (const Case& c : {
+             Case{-5, kReminderDue, "überfällig, seit 5 Tagen"},
+             Case{-1, kReminderDue, "überfällig, seit gestern"},
+             Case{0, kReminderDue, "heute"},
+             Case{1, kReminderDue, "morgen"},
+             Case{2, kReminderDue, "in 2 Tagen"},
+             Case{-40, kReminderOverdue, "überfällig, seit 40 Tagen"},
+         }) {
+        EXPECT_EQ(ReminderUrgencyText(c.daysAway, c.mode), QString::fromUtf8(c.words)) << c.daysAway;
+    }
+}
+
 TEST(ReminderRows, ColumnsAndLabel) {
     TKalRec r;
     r.Day = 16;
