@@ -1,0 +1,477 @@
+// What a sync does with each event once both sides are known: the decisions,
+// the question before a mass deletion, and the local changes.
+#include "sync/SyncEngine.h"
+
+#include "platform/Clock.h"
+#include "platform/FileError.h"
+
+#include <QUuid>
+#include <stdexcept>
+
+namespace mirvalo {
+
+namespace {
+
+constexpr std::string_view kConflictPrefix = "Konflikt: ";
+constexpr std::string_view kSyncModifier = "CalDAV";
+constexpr std::size_t kOpsPerCommit = 200;
+
+} // namespace
+
+bool SyncEngine::LoadLocal() {
+    local_.clear();
+    TKalRecList& all = db_.SelectTermine(TKalRec::Template());
+    std::vector<std::int32_t> memoIds;
+    for (const TKalRec& rec : all) {
+        if (rec.KalId > 0) {
+            local_[rec.KalId] = rec;
+            if (rec.MemoId > 0) {
+                memoIds.push_back(rec.MemoId);
+            }
+        }
+    }
+    all.Clear();
+    if (!memoIds.empty()) {
+        const auto memos = db_.ReadMemos(memoIds);
+        for (auto& [id, rec] : local_) {
+            if (rec.MemoId > 0) {
+                if (auto it = memos.find(rec.MemoId); it != memos.end()) {
+                    rec.Memo = it->second;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+std::int32_t SyncEngine::AddLocal(TKalRec rec) {
+    rec.KalId = 0;
+    rec.MemoId = 0;
+    const std::string memo = rec.Memo;
+    db_.AddTermin(rec);
+    rec.Memo = memo;
+    local_[rec.KalId] = rec;
+    return rec.KalId;
+}
+
+void SyncEngine::TakeOver(TKalRec& rec, const TKalRec& s, char state) {
+    rec.Day = s.Day;
+    rec.Month = s.Month;
+    rec.Year = s.Year;
+    rec.ShowMonth = s.Month;
+    rec.ShowYear = s.Year;
+    rec.Period = s.Period;
+    rec.Time = s.Time;
+    rec.EndDay = s.EndDay;
+    rec.EndMonth = s.EndMonth;
+    rec.EndYear = s.EndYear;
+    rec.EndTime = s.EndTime;
+    rec.RemindBefore = s.RemindBefore;
+    rec.Text = s.Text;
+    rec.Memo = s.Memo;
+    rec.State = state;
+    if (!db_.UpdateTermin(rec)) {
+        throw std::runtime_error("Ein Termin konnte nicht gespeichert werden.");
+    }
+}
+
+void SyncEngine::MarkDeleted(TKalRec& rec) {
+    rec.State = 'L';
+    rec.Modifier = std::string(kSyncModifier);
+    rec.AckDate = "";
+    if (!db_.SetTerminState(rec)) {
+        throw std::runtime_error("Ein Termin konnte nicht als gelöscht markiert werden.");
+    }
+}
+
+void SyncEngine::AddFromServer(const std::string& uid, const std::string& href, const Remote& rem, const TKalRec& rec) {
+    // The link is written before the appointment, so that a crash between the
+    // two leaves a link the next sync completes by content, never a second copy.
+    SyncItem item;
+    item.Uid = uid;
+    item.Href = href;
+    item.ETag = rem.ETag;
+    item.Ics = rem.Ics;
+    state_.Put(item);
+    item.KalId = AddLocal(rec);
+    item.Hash = RecordHash(rec);
+    state_.Put(item);
+}
+
+void SyncEngine::RetireSeries(const std::string& uid) {
+    for (const std::int32_t id : state_.Occurrences(uid)) {
+        if (auto it = local_.find(id); it != local_.end() && it->second.State != 'L') {
+            MarkDeleted(it->second);
+        }
+    }
+    state_.SetOccurrences(uid, {});
+}
+
+void SyncEngine::AddSeries(const std::string& uid, const std::string& href, const Remote& rem, const ServerEvent& ev) {
+    SyncItem item;
+    item.Uid = uid;
+    item.Href = href;
+    item.ReadOnly = true;
+    item.Ics = rem.Ics;
+    item.KalId = -1;
+    item.Hash = "series";
+    state_.Put(item); // no ETag yet: a crash makes the next sync refresh it
+    RetireSeries(uid);
+    for (const TKalRec& rec : ev.Records) {
+        state_.AddOccurrence(uid, AddLocal(rec));
+    }
+    item.ETag = rem.ETag;
+    state_.Put(item);
+}
+
+void SyncEngine::Decide() {
+    try {
+        Step("decide");
+        LoadLocal();
+        const std::vector<SyncItem> items = state_.Items();
+        std::set<std::int32_t> linked;
+        std::set<std::string> knownHrefs;
+        for (const SyncItem& item : items) {
+            knownHrefs.insert(item.Href);
+            if (item.KalId > 0) {
+                linked.insert(item.KalId);
+            }
+        }
+        for (const std::int32_t id : state_.AllOccurrences()) {
+            linked.insert(id);
+        }
+        // Local appointments no event is linked to, by content: a first sync, a
+        // lost state or a crash finds its partners here.
+        std::multimap<std::string, std::int32_t> pool;
+        for (const auto& [id, rec] : local_) {
+            if (linked.count(id) == 0 && SyncableRecord(rec)) {
+                pool.emplace(RecordHash(rec), id);
+            }
+        }
+        const bool poolFilled = !pool.empty();
+        auto takeFromPool = [&](const std::string& hash) -> std::int32_t {
+            auto it = pool.find(hash);
+            if (it == pool.end()) {
+                return 0;
+            }
+            const std::int32_t id = it->second;
+            pool.erase(it);
+            return id;
+        };
+
+        std::vector<std::function<void()>> ops;
+        SyncQuestion q;
+        q.LinkedCount = static_cast<int>(items.size());
+        const QDateTime nowUtc = Clock::Now().toUTC();
+
+        auto newFromServer = [&](const std::string& uidHint, const std::string& href, const Remote& rem) {
+            const ServerEvent ev = MapServerEvent(rem.Ics, Mapping);
+            if (!ev.Valid) {
+                return;
+            }
+            const std::string uid = !ev.Uid.empty() ? ev.Uid : uidHint;
+            if (!ev.Expressible) {
+                ops.push_back([this, uid, href, rem, ev] { AddSeries(uid, href, rem, ev); });
+                ++q.FromServer;
+                return;
+            }
+            const TKalRec rec = ev.Records[0];
+            const std::string hash = RecordHash(rec);
+            if (const std::int32_t id = takeFromPool(hash); id != 0) {
+                linked.insert(id);
+                ++q.Matched;
+                ops.push_back([this, uid, href, rem, id, hash] {
+                    SyncItem item{uid, href, rem.ETag, id, hash, rem.Ics, false};
+                    state_.Put(item);
+                    ++report_.Matched;
+                });
+                return;
+            }
+            ++q.FromServer;
+            ops.push_back([this, uid, href, rem, rec] {
+                AddFromServer(uid, href, rem, rec);
+                ++report_.AddedHere;
+            });
+        };
+
+        for (const SyncItem& item : items) {
+            const auto rit = remote_.find(item.Href);
+            const Remote* rem = rit != remote_.end() ? &rit->second : nullptr;
+            const bool gone = rem != nullptr && rem->Gone;
+            const bool fetched = rem != nullptr && rem->Fetched;
+            if (item.ReadOnly) {
+                if (gone) {
+                    ++q.DeleteHere;
+                    ops.push_back([this, uid = item.Uid] {
+                        RetireSeries(uid);
+                        state_.Remove(uid);
+                        ++report_.DeletedHere;
+                    });
+                } else if (fetched && (rem->ETag != item.ETag || item.ETag.empty())) {
+                    ops.push_back([this, item, r = *rem] {
+                        const ServerEvent ev = MapServerEvent(r.Ics, Mapping);
+                        if (ev.Valid && ev.Expressible) {
+                            // A series the record can hold now: one appointment.
+                            RetireSeries(item.Uid);
+                            state_.Remove(item.Uid);
+                            AddFromServer(item.Uid, item.Href, r, ev.Records[0]);
+                        } else {
+                            AddSeries(item.Uid, item.Href, r, ev);
+                        }
+                        ++report_.ChangedHere;
+                    });
+                }
+                continue;
+            }
+            if (item.KalId == 0) {
+                if (fetched) {
+                    newFromServer(item.Uid, item.Href, *rem);
+                } else if (gone) {
+                    ops.push_back([this, uid = item.Uid] { state_.Remove(uid); });
+                }
+                continue;
+            }
+            const auto lit = local_.find(item.KalId);
+            const bool exists = lit != local_.end();
+            const bool localGone = !exists || lit->second.State == 'L';
+            if (item.Hash.empty() || item.ETag.empty()) {
+                // A write of ours the server did not confirm (a crash, a lost answer).
+                const bool alive = exists && SyncableRecord(lit->second);
+                if (fetched) {
+                    const ServerEvent ev = MapServerEvent(rem->Ics, Mapping);
+                    const std::string hash = alive ? RecordHash(lit->second) : std::string();
+                    if (alive && ev.Valid && ev.Expressible && RecordHash(ev.Records[0]) == hash) {
+                        ops.push_back([this, item, r = *rem, hash] {
+                            SyncItem done = item;
+                            done.ETag = r.ETag;
+                            done.Hash = hash;
+                            done.Ics = r.Ics;
+                            state_.Put(done);
+                        });
+                    } else if (alive) {
+                        pushes_.push_back({PushKind::PutChange, item.Uid, item.KalId, item.Href, rem->ETag,
+                                           BuildEventIcs(rem->Ics, lit->second, item.Uid, nowUtc, Mapping), hash});
+                    } else {
+                        ++q.DeleteThere;
+                        pushes_.push_back({PushKind::Delete, item.Uid, item.KalId, item.Href, rem->ETag, {}, {}});
+                    }
+                } else if (alive) {
+                    pushes_.push_back({PushKind::PutNew,
+                                       item.Uid,
+                                       item.KalId,
+                                       item.Href,
+                                       {},
+                                       BuildEventIcs({}, lit->second, item.Uid, nowUtc, Mapping),
+                                       RecordHash(lit->second)});
+                } else if (gone || !full_) {
+                    ops.push_back([this, uid = item.Uid] { state_.Remove(uid); });
+                }
+                continue;
+            }
+            // A linked appointment. One that was enciphered since is left alone.
+            const bool localChanged =
+                exists && !localGone && SyncableRecord(lit->second) && RecordHash(lit->second) != item.Hash;
+            const bool serverChanged = fetched && rem->ETag != item.ETag;
+            if (gone) {
+                if (localGone) {
+                    ops.push_back([this, uid = item.Uid] { state_.Remove(uid); });
+                } else if (localChanged) {
+                    // Deleted there, changed here: the change is kept and sent again.
+                    const TKalRec rec = lit->second;
+                    pushes_.push_back({PushKind::PutNew,
+                                       item.Uid,
+                                       item.KalId,
+                                       item.Href,
+                                       {},
+                                       BuildEventIcs(item.Ics, rec, item.Uid, nowUtc, Mapping),
+                                       RecordHash(rec)});
+                    report_.Conflicts.push_back({item.KalId, 0,
+                                                 QStringLiteral("Auf dem Server gelöscht, hier geändert: "
+                                                                "die geänderte Fassung wurde wieder gesendet.")});
+                } else {
+                    ++q.DeleteHere;
+                    ops.push_back([this, uid = item.Uid, id = item.KalId] {
+                        if (auto it = local_.find(id); it != local_.end() && it->second.State != 'L') {
+                            MarkDeleted(it->second);
+                        }
+                        state_.Remove(uid);
+                        ++report_.DeletedHere;
+                    });
+                }
+                continue;
+            }
+            if (serverChanged) {
+                const ServerEvent ev = MapServerEvent(rem->Ics, Mapping);
+                if (!ev.Valid) {
+                    continue;
+                }
+                if (!ev.Expressible) {
+                    ops.push_back([this, item, r = *rem, ev, localChanged] {
+                        if (auto it = local_.find(item.KalId); it != local_.end() && it->second.State != 'L') {
+                            if (localChanged) {
+                                TKalRec copy = it->second;
+                                copy.Text = std::string(kConflictPrefix) + std::string(copy.Text.view());
+                                TakeOver(it->second, copy, it->second.State);
+                                report_.Conflicts.push_back(
+                                    {item.KalId, item.KalId,
+                                     QStringLiteral("Auf dem Server zu einer Serie geändert, hier geändert: "
+                                                    "die Fassung von hier bleibt als eigener Termin.")});
+                            } else {
+                                MarkDeleted(it->second);
+                            }
+                        }
+                        AddSeries(item.Uid, item.Href, r, ev);
+                        ++report_.ChangedHere;
+                    });
+                    continue;
+                }
+                const TKalRec srec = ev.Records[0];
+                const std::string shash = RecordHash(srec);
+                const std::string lhash = exists ? RecordHash(lit->second) : std::string();
+                ops.push_back([this, item, r = *rem, srec, shash, lhash, exists, localGone, localChanged] {
+                    SyncItem next = item;
+                    next.ETag = r.ETag;
+                    next.Ics = r.Ics;
+                    next.Hash = shash;
+                    auto it = local_.find(item.KalId);
+                    if (!exists) {
+                        // Purged here meanwhile, changed there: the server's version comes back.
+                        next.KalId = 0;
+                        state_.Put(next);
+                        next.KalId = AddLocal(srec);
+                        ++report_.AddedHere;
+                        report_.Conflicts.push_back(
+                            {next.KalId, 0,
+                             QStringLiteral("Hier gelöscht, auf dem Server geändert: "
+                                            "die Fassung des Servers wurde wiederhergestellt.")});
+                    } else if (localGone) {
+                        TakeOver(it->second, srec, 'A');
+                        ++report_.ChangedHere;
+                        report_.Conflicts.push_back(
+                            {item.KalId, 0,
+                             QStringLiteral("Hier gelöscht, auf dem Server geändert: "
+                                            "die Fassung des Servers wurde wiederhergestellt.")});
+                    } else if (!localChanged || shash == lhash) {
+                        if (shash != lhash) {
+                            TakeOver(it->second, srec, it->second.State);
+                            ++report_.ChangedHere;
+                        }
+                    } else {
+                        // Both changed: the server's version keeps the appointment,
+                        // the local one becomes a new appointment marked as conflict.
+                        TKalRec copy = it->second;
+                        copy.Text = std::string(kConflictPrefix) + std::string(copy.Text.view());
+                        const std::string copyHash = RecordHash(copy);
+                        std::int32_t copyId = 0;
+                        for (const auto& [id, rec] : local_) {
+                            if (id != item.KalId && rec.State != 'L' && RecordHash(rec) == copyHash &&
+                                !state_.IsOccurrence(id)) {
+                                copyId = id; // made by a sync that was cut short
+                                break;
+                            }
+                        }
+                        if (copyId == 0) {
+                            copyId = AddLocal(copy);
+                        }
+                        TakeOver(it->second, srec, it->second.State);
+                        ++report_.ChangedHere;
+                        report_.Conflicts.push_back(
+                            {item.KalId, copyId,
+                             QStringLiteral("Auf beiden Seiten geändert: der Termin hat die Fassung des Servers, "
+                                            "die Fassung von hier steht als \"Konflikt: ...\" daneben.")});
+                    }
+                    state_.Put(next);
+                });
+                continue;
+            }
+            if (localGone) {
+                ++q.DeleteThere;
+                pushes_.push_back({PushKind::Delete, item.Uid, item.KalId, item.Href, item.ETag, {}, {}});
+            } else if (localChanged) {
+                pushes_.push_back({PushKind::PutChange, item.Uid, item.KalId, item.Href, item.ETag,
+                                   BuildEventIcs(item.Ics, lit->second, item.Uid, nowUtc, Mapping),
+                                   RecordHash(lit->second)});
+            }
+        }
+        for (const auto& [href, rem] : remote_) {
+            if (rem.Fetched && knownHrefs.count(href) == 0) {
+                std::string file = href.substr(href.rfind('/') + 1);
+                newFromServer(file, href, rem);
+            }
+        }
+
+        q.ToServer = static_cast<int>(pool.size());
+        q.FirstSync = items.empty() && poolFilled && !remote_.empty();
+        const auto mass = [&](int n) { return n > 10 && 2 * n > q.LinkedCount; };
+        q.MassDeletion = mass(q.DeleteHere) || mass(q.DeleteThere);
+        if (q.FirstSync || q.MassDeletion) {
+            const bool go = Confirm ? Confirm(q) : !q.MassDeletion;
+            if (!go) {
+                report_.Cancelled = true;
+                Finish(false, q.MassDeletion
+                                  ? QStringLiteral("Die Synchronisation würde %1 Termine hier und %2 auf dem Server "
+                                                   "löschen und wurde nicht ausgeführt.")
+                                        .arg(q.DeleteHere)
+                                        .arg(q.DeleteThere)
+                                  : QStringLiteral("Die erste Synchronisation wurde nicht ausgeführt."));
+                return;
+            }
+        }
+
+        // The local changes, in batches: each batch is on the disk before the
+        // state that names it is committed.
+        for (std::size_t from = 0; from < ops.size(); from += kOpsPerCommit) {
+            state_.Begin();
+            {
+                TDataBase::Bulk bulk(db_);
+                for (std::size_t i = from; i < std::min(ops.size(), from + kOpsPerCommit); ++i) {
+                    Step("local");
+                    ops[i]();
+                }
+            }
+            state_.Commit();
+        }
+        // Appointments new here (and conflict copies) go to the server under a
+        // UID of their own, linked before they are sent.
+        state_.Begin();
+        std::set<std::int32_t> nowLinked;
+        for (const SyncItem& item : state_.Items()) {
+            nowLinked.insert(item.KalId);
+        }
+        for (const std::int32_t id : state_.AllOccurrences()) {
+            nowLinked.insert(id);
+        }
+        for (const Push& p : pushes_) {
+            nowLinked.insert(p.KalId);
+        }
+        const std::string base = account_.CalendarUrl.path(QUrl::FullyDecoded).toStdString();
+        for (const auto& [id, rec] : local_) {
+            if (nowLinked.count(id) != 0 || !SyncableRecord(rec)) {
+                continue;
+            }
+            const std::string uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + "@mirvalo";
+            SyncItem item;
+            item.Uid = uid;
+            item.Href = base + uid + ".ics";
+            item.KalId = id;
+            item.Ics = BuildEventIcs({}, rec, uid, nowUtc, Mapping);
+            state_.Put(item);
+            pushes_.push_back({PushKind::PutNew, uid, id, item.Href, {}, item.Ics, RecordHash(rec)});
+        }
+        if (!newToken_.empty()) {
+            state_.SetSyncToken(newToken_);
+        }
+        state_.Commit();
+    } catch (const FileError& e) {
+        state_.Rollback();
+        Finish(false, QString::fromStdString(e.GermanMessage()));
+        return;
+    } catch (const std::exception& e) {
+        state_.Rollback();
+        Finish(false, QString::fromUtf8(e.what()));
+        return;
+    }
+    PushNext();
+}
+
+} // namespace mirvalo

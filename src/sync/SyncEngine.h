@@ -1,0 +1,144 @@
+#pragma once
+// One two-way sync of the database with a CalDAV calendar. Asynchronous: Start
+// returns at once, the network work runs on the event loop, the store calls are
+// short, and Finished reports the outcome. Whatever happens on either side, in
+// any order, with crashes in between, no appointment is lost or doubled:
+//
+// - the state (SyncState) is written after each confirmed server answer;
+// - a new event is PUT with If-None-Match: * to an href made from its UID, a
+//   change with If-Match and the last ETag, a deletion with If-Match; a 412
+//   means the server changed first, and the next round treats it as a conflict;
+// - both sides changed: the server's version keeps the appointment, the local
+//   version becomes a new appointment "Konflikt: ..." sent to the server too;
+// - deletions go through state 'L' on this side (never purged here);
+// - a sync that would delete more than half of a side (and more than ten
+//   appointments), and a first sync of two filled calendars, ask first.
+#include "store/DataBase.h"
+#include "sync/CalDavClient.h"
+#include "sync/EventMapping.h"
+#include "sync/SyncState.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mirvalo {
+
+struct SyncConflict {
+    std::int32_t KalId = 0;     // keeps the server's version
+    std::int32_t CopyKalId = 0; // the local version (0: none kept, e.g. a restored deletion)
+    QString Text;               // what happened (German)
+};
+
+struct SyncReport {
+    bool Ok = false;
+    QString Message; // German: the error, or a summary
+    int AddedHere = 0, ChangedHere = 0, DeletedHere = 0;
+    int AddedThere = 0, ChangedThere = 0, DeletedThere = 0;
+    int Matched = 0; // found on both sides by content
+    std::vector<SyncConflict> Conflicts;
+    int Requests = 0;
+    bool Cancelled = false; // a question was answered "no"
+    QByteArray PeerFingerprint;
+    bool CertificateRejected = false;
+};
+
+// What a sync asks before it changes anything.
+struct SyncQuestion {
+    bool FirstSync = false; // both sides hold appointments and nothing is linked yet
+    bool MassDeletion = false;
+    int DeleteHere = 0, DeleteThere = 0;
+    int LinkedCount = 0;
+    int ToServer = 0, FromServer = 0, Matched = 0;
+};
+
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    // dbDirectory holds the state file; the database must be open.
+    SyncEngine(TDataBase& db, std::string dbDirectory, CalDavAccount account, QNetworkAccessManager* nam,
+               QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    // Answers a SyncQuestion; true goes on. Without it a first sync goes on and
+    // a mass deletion stops.
+    std::function<bool(const SyncQuestion&)> Confirm;
+    MappingOptions Mapping;
+    int MultigetBatch = 100;
+    // For tests of crashes: called before each request and local step.
+    std::function<void(const char* step)> OnStep;
+
+    void Start();
+    bool Running() const { return running_; }
+    // Whether an appointment was expanded from a server series (read-only here).
+    static bool IsServerSeries(const TKalRec& rec);
+
+signals:
+    void Finished(const mirvalo::SyncReport& report);
+
+private:
+    struct Remote {
+        std::string ETag;
+        std::string Ics;
+        bool Fetched = false;
+        bool Gone = false;
+    };
+    enum class PushKind { PutNew, PutChange, Delete };
+    struct Push {
+        PushKind Kind;
+        std::string Uid;
+        std::int32_t KalId = 0;
+        std::string Href;
+        std::string ETag; // If-Match
+        std::string Ics;
+        std::string Hash;
+    };
+
+    void BeginRound();
+    void ListChanges(bool withToken);
+    void ListByEtags();
+    void OnListed();
+    void FetchNext();
+    void Decide();
+    void PushNext();
+    void Finish(bool ok, const QString& message);
+    void FailReply(const DavReply& r, const QString& what);
+    void Step(const char* name);
+
+    QUrl UrlOf(const std::string& path) const;
+    std::string PathOf(const QString& href) const;
+    bool LoadLocal();
+    // The local side of the decisions (SyncDecide.cpp).
+    void AddFromServer(const std::string& uid, const std::string& href, const Remote& rem, const TKalRec& rec);
+    void AddSeries(const std::string& uid, const std::string& href, const Remote& rem, const ServerEvent& ev);
+    void RetireSeries(const std::string& uid);
+    void TakeOver(TKalRec& rec, const TKalRec& server, char state);
+    void MarkDeleted(TKalRec& rec);
+    std::int32_t AddLocal(TKalRec rec);
+
+    TDataBase& db_;
+    std::string dir_;
+    CalDavAccount account_;
+    CalDavClient client_;
+    SyncState state_;
+    bool running_ = false;
+    int round_ = 0;
+    bool again_ = false; // a 412 asks for another round
+    SyncReport report_;
+
+    std::string newToken_;
+    bool full_ = false;
+    std::map<std::string, Remote> remote_; // by href
+    std::vector<std::string> toFetch_;
+    std::size_t fetchPos_ = 0;
+    std::vector<Push> pushes_;
+    std::size_t pushPos_ = 0;
+    std::map<std::int32_t, TKalRec> local_; // by KalId, with memos
+};
+
+} // namespace mirvalo

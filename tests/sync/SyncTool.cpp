@@ -1,0 +1,51 @@
+// One sync from the command line, for the tests that kill a sync in the middle
+// and for the benchmark:
+//   mirvalo_synctool DBDIR CALENDAR-URL USER PASSWORD [--etags] [--fingerprint HEX]
+// Exit code 0 when the sync succeeded; its message on standard output.
+#include "platform/Timing.h"
+#include "store/DataBase.h"
+#include "sync/SyncEngine.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: mirvalo_synctool DBDIR URL USER PASSWORD [--etags] [--fingerprint HEX]\n");
+        return 2;
+    }
+    mirvalo::Timing::Get().openPauseMs = 0;
+    mirvalo::TDataBase db;
+    db.SetDirectory(args[1].toStdString());
+    if (!db.Open(5000)) {
+        std::fprintf(stderr, "database cannot be opened\n");
+        return 2;
+    }
+    mirvalo::CalDavAccount account;
+    account.CalendarUrl = QUrl(args[2]);
+    account.User = args[3];
+    account.Password = args[4];
+    for (int i = 5; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--etags")) {
+            account.UseSyncCollection = false;
+        } else if (args[i] == QLatin1String("--fingerprint") && i + 1 < args.size()) {
+            account.AcceptedFingerprint = args[++i].toLatin1();
+        }
+    }
+    QNetworkAccessManager nam;
+    mirvalo::SyncEngine engine(db, args[1].toStdString(), account, &nam);
+    engine.Confirm = [](const mirvalo::SyncQuestion&) { return true; };
+    int code = 1;
+    QObject::connect(&engine, &mirvalo::SyncEngine::Finished, [&](const mirvalo::SyncReport& r) {
+        std::printf("%s\nrequests %d\n", r.Message.toUtf8().constData(), r.Requests);
+        code = r.Ok ? 0 : 1;
+        app.quit();
+    });
+    QMetaObject::invokeMethod(
+        &engine, [&] { engine.Start(); }, Qt::QueuedConnection);
+    app.exec();
+    return code;
+}

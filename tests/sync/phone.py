@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+# The other device of the sync tests: adds, changes and deletes events on the
+# CalDAV server through python3-caldav, as a phone would.
+#   phone.py URL USER PASSWORD [--cafile F] COMMAND ARGS...
+# Commands: mkcal ID NAME | add (iCalendar on stdin) | edit UID SUMMARY |
+#           delete UID | list (JSON on stdout) | raw UID
+import json
+import sys
+import warnings
+
+warnings.filterwarnings("ignore")
+import caldav  # noqa: E402
+import icalendar  # noqa: E402
+
+
+def main():
+    args = sys.argv[1:]
+    url, user, password = args[0], args[1], args[2]
+    args = args[3:]
+    verify = True
+    if args and args[0] == "--cafile":
+        verify = args[1]
+        args = args[2:]
+    client = caldav.DAVClient(url=url, username=user, password=password, ssl_verify_cert=verify)
+    cmd = args[0]
+    if cmd == "mkcal":
+        principal = client.principal()
+        principal.make_calendar(name=args[2], cal_id=args[1])
+        return
+    cal = caldav.Calendar(client=client, url=url)
+    if cmd == "add":
+        cal.save_event(sys.stdin.read())
+    elif cmd == "edit":
+        ev = cal.event_by_uid(args[1])
+        comp = ev.icalendar_instance
+        for sub in comp.walk("VEVENT"):
+            sub["SUMMARY"] = args[2]
+            if "SEQUENCE" in sub:
+                sub["SEQUENCE"] = int(sub["SEQUENCE"]) + 1
+            break
+        ev.data = comp.to_ical()
+        ev.save()
+    elif cmd == "delete":
+        cal.event_by_uid(args[1]).delete()
+    elif cmd == "raw":
+        sys.stdout.write(cal.event_by_uid(args[1]).data)
+    elif cmd == "list":
+        out = []
+        for ev in cal.events():
+            comp = icalendar.Calendar.from_ical(ev.data)
+            for sub in comp.walk("VEVENT"):
+                if "RECURRENCE-ID" in sub:
+                    continue
+                att = sub.get("ATTENDEE")
+                att = [] if att is None else (att if isinstance(att, list) else [att])
+                out.append({
+                    "uid": str(sub.get("UID")),
+                    "summary": str(sub.get("SUMMARY", "")),
+                    "start": sub.decoded("DTSTART").isoformat() if "DTSTART" in sub else "",
+                    "attendees": len(att),
+                    "x": sorted(k for k in sub.keys() if k.startswith("X-")),
+                    "alarms": len([a for a in sub.walk("VALARM")]),
+                    "description": str(sub.get("DESCRIPTION", "")),
+                })
+        print(json.dumps(sorted(out, key=lambda e: (e["summary"], e["start"]))))
+    else:
+        sys.exit("unknown command " + cmd)
+
+
+main()
