@@ -466,19 +466,6 @@ TListForm* TKalendForm::PaintBoxMouseUp(int x, int y) {
     return OpenRangeList(band);
 }
 
-bool TKalendForm::CursorKey(int delta, bool extend) {
-    bool moved = false;
-    if (delta == 0) {
-        moved = true; // only said again (the grid got the focus)
-    } else {
-        Navigate([&](TCalendarView& v) { moved = MoveDayCursor(cursor_, delta, extend, v); });
-    }
-    if (moved) {
-        AnnounceCursor();
-    }
-    return moved;
-}
-
 bool TKalendForm::PaintBoxDragOver(const TListForm* source, int x, int y) const {
     if (source == nullptr) {
         return false;

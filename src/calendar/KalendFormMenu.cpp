@@ -118,6 +118,20 @@ void TKalendForm::MenuHeuteClick() {
     Navigate([this](TCalendarView& v) { v.Home(todayMonth_, todayYear_); });
 }
 
+// The day cursor's steps end as every navigation does (the view may follow).
+bool TKalendForm::CursorKey(int delta, bool extend) {
+    bool moved = false;
+    if (delta == 0) {
+        moved = true; // only said again (the grid got the focus)
+    } else {
+        Navigate([&](TCalendarView& v) { moved = MoveDayCursor(cursor_, delta, extend, v); });
+    }
+    if (moved) {
+        AnnounceCursor();
+    }
+    return moved;
+}
+
 void TKalendForm::ScrollBarChange(int position) {
     view_.FirstMonth = position;
     LoadYear();
