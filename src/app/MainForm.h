@@ -91,6 +91,11 @@ public:
     void SetSingleWindowFactory(SingleWindow which, SingleWindowFactory factory);
     void CloseAllWindows();
     void RotateWindows();
+    // Moves a new list, calendar or import window: wanted is the place its own
+    // rules give (as move() takes it); a window of a kind already open steps from
+    // the last of its kind, and none hides an open one of these windows whole.
+    // The window joins the windows later ones step from.
+    void MoveCascaded(QWidget* window, const QPoint& wanted);
     int RotateIndex() const { return rotateIndex_; }
 
     // Menu items and tool buttons by their handler name ("MenuOpenKalenderClick").
@@ -229,6 +234,7 @@ private:
     QList<TKalendForm*> calendarWindows_;
     QList<IAppointmentListWindow*> listWindows_;
     int rotateIndex_ = 0;
+    QList<QPointer<QWidget>> cascadeOrder_; // placed list, calendar and import windows, in opening order
     std::array<QPointer<QWidget>, kSingleWindowCount> singleWindows_;
     std::array<SingleWindowFactory, kSingleWindowCount> singleFactories_;
     QHash<QString, QAction*> menuItems_;

@@ -2,10 +2,12 @@
 // windows, closing in bulk and rotation through the open windows.
 #include "app/AboutBoxForm.h"
 #include "app/MainForm.h"
+#include "app/WindowCascade.h"
 #include "calendar/KalendForm.h"
 #include "ui/BusyCursor.h"
 
 #include <QApplication>
+#include <QScreen>
 
 namespace mirvalo {
 
@@ -133,6 +135,30 @@ void TMainForm::RotateWindows() {
             return;
         }
     }
+}
+
+void TMainForm::MoveCascaded(QWidget* window, const QPoint& wanted) {
+    // Compared by their client areas: the frame of a window not yet shown is
+    // unknown on some window systems, so move() places its client area there.
+    const QPoint frame = window->geometry().topLeft() - window->pos();
+    CascadeRequest request;
+    request.wanted = QRect(wanted + frame, window->size());
+    const char* kind = window->metaObject()->className();
+    cascadeOrder_.removeAll(nullptr);
+    for (const QPointer<QWidget>& w : cascadeOrder_) {
+        if (w == window || !w->isVisible() || w->isMinimized()) {
+            continue;
+        }
+        request.open.push_back(w->geometry());
+        if (qstrcmp(w->metaObject()->className(), kind) == 0) {
+            request.lastOfKind = w->geometry();
+        }
+    }
+    const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    request.area = screen != nullptr ? screen->availableGeometry() : request.wanted;
+    cascadeOrder_.removeAll(window);
+    cascadeOrder_.append(window);
+    window->move(CascadePlace(request) - frame);
 }
 
 TKalendForm* TMainForm::OpenCalendar(int month, int year, int left, int top, int count) {

@@ -210,15 +210,33 @@ void TKalendForm::moveEvent(QMoveEvent* event) {
 
 void TKalendForm::WindowSystemPlaced() {
     placePending_ = false;
-    move(x(), y() + 120);
+    if (owner_ != nullptr) {
+        owner_->MoveCascaded(this, QPoint(x(), y() + 120));
+    } else {
+        move(x(), y() + 120);
+    }
 }
 
 void TKalendForm::FormShow() {
     if (owner_ != nullptr) {
         owner_->AddCalendarWindow(this);
     }
-    if (presetLeft_ != -99 || presetTop_ != -99) {
-        move(presetLeft_ != -99 ? presetLeft_ : x(), presetTop_ != -99 ? presetTop_ : y() + 120);
+    const int menuHeight = menuBar()->sizeHint().height();
+    const int height = grid::kClientHeight + menuHeight;
+    setMinimumHeight(height);
+    setMaximumHeight(height);
+    resize(ClientWidthFor(view_.MonthCount), height);
+    const bool calendarOpen =
+        owner_ != nullptr && std::any_of(owner_->CalendarWindows().begin(), owner_->CalendarWindows().end(),
+                                         [this](const TKalendForm* w) { return w != this && w->isVisible(); });
+    if (presetLeft_ != -99 || presetTop_ != -99 || calendarOpen) {
+        // A preset place, or one beside the calendar opened last.
+        const QPoint wanted(presetLeft_ != -99 ? presetLeft_ : x(), presetTop_ != -99 ? presetTop_ : y() + 120);
+        if (owner_ != nullptr) {
+            owner_->MoveCascaded(this, wanted);
+        } else {
+            move(wanted);
+        }
     } else {
         // Moving now would fix the place before the window system has chosen one,
         // and every new calendar would land on the same spot: wait for its choice.
@@ -229,11 +247,6 @@ void TKalendForm::FormShow() {
             }
         });
     }
-    const int menuHeight = menuBar()->sizeHint().height();
-    const int height = grid::kClientHeight + menuHeight;
-    setMinimumHeight(height);
-    setMaximumHeight(height);
-    resize(ClientWidthFor(view_.MonthCount), height);
 
     // Limiting the position moves FirstMonth: a December start with two months
     // shows November and December. The change handler stays quiet here, so the

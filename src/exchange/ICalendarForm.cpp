@@ -207,7 +207,7 @@ void TiCalendarForm::showEvent(QShowEvent* event) {
 }
 
 void TiCalendarForm::FormShow() {
-    move(x(), y() + 120);
+    main_->MoveCascaded(this, QPoint(x(), y() + 120));
     vor_->SetText(QStringLiteral("%1").arg(main_->Settings().remind_vor, 4).toStdString());
     nach_->SetText(QStringLiteral("%1").arg(main_->Settings().remind_nach, 4).toStdString());
     delete_->setEnabled(false);

@@ -162,7 +162,8 @@ void TListForm::showEvent(QShowEvent* event) {
 }
 
 void TListForm::FormShow() {
-    move(x(), y() + 120);
+    // 120 pixels below the window system's place, and off the windows already open.
+    main_->MoveCascaded(this, QPoint(x(), y() + 120));
     setWindowTitle(ListCaption(params_));
     new_->setEnabled(params_.Kind == kListDay || params_.Kind == kListRange);
     {

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "calendar/KalendForm.h"
 #include "support/GuiFind.h"
+#include "views/ListForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,4 +225,37 @@ TEST_F(RegistryTest, AboutBoxShowsTheProgramAndKeepsItsLinkTargetsInTheHints) {
     auto* ok = Find<QPushButton>(&box, "OKButton");
     EXPECT_EQ(ok->text(), "OK!");
     EXPECT_TRUE(ok->isDefault());
+}
+
+TEST_F(RegistryTest, ListCalendarAndImportWindowsStepOffTheOnesOpenBefore) {
+    // The start calendar's place; a list from it would open on the same spot.
+    TKalendForm* start = main->OpenCalendar(12, 2026, 0, 120, 2);
+    EXPECT_EQ(start->pos(), QPoint(0, 120));
+    TListForm* first = main->OpenSearchList(TKalRec::Template(), 3, "a");
+    TListForm* second = main->OpenSearchList(TKalRec::Template(), 3, "b");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto at = [](QWidget* w) { return w->pos(); };
+    EXPECT_EQ(at(first), QPoint(30, 150));  // off the calendar
+    EXPECT_EQ(at(second), QPoint(60, 180)); // off the first list
+    TKalendForm* next = main->OpenCalendar(12, 2026, -99, -99, 2);
+    EXPECT_EQ(at(next), QPoint(90, 210)); // steps from the last calendar, past the lists' places
+    main->MenuImportiCalClick();
+    QWidget* import = main->SingleWindowRef(SingleWindow::ICalImport);
+    ASSERT_NE(import, nullptr);
+    EXPECT_NE(at(import), QPoint(0, 120)); // it would have hidden the start calendar
+    // No window hides one opened before it.
+    const std::vector<QWidget*> order = {start, first, second, next, import};
+    for (std::size_t later = 1; later < order.size(); ++later) {
+        for (std::size_t before = 0; before < later; ++before) {
+            EXPECT_FALSE(order[later]->geometry().contains(order[before]->geometry()))
+                << order[later]->windowTitle().toStdString() << " hides " << order[before]->windowTitle().toStdString();
+        }
+    }
+    // A window closed meanwhile is no longer stepped from.
+    second->close();
+    first->close();
+    TListForm* third = main->OpenSearchList(TKalRec::Template(), 3, "c");
+    EXPECT_NE(at(third), QPoint(90, 210));
+    main->CloseAllWindows();
 }
