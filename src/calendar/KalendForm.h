@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -156,7 +157,7 @@ private:
     TListForm* OpenRangeList(const TBand& band);
     bool CursorKeyDown(const class QKeyEvent& key);
     void PaintCursor(QPainter& p) const;
-    template <typename Step> void Navigate(Step&& step);
+    void Navigate(const std::function<void(TCalendarView&)>& step);
     static char CheckFilterItem(const QList<QAction*>& group, QAction* item, const char* filters);
 
     TMainForm* owner_;

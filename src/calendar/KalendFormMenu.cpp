@@ -84,7 +84,7 @@ void TKalendForm::MenuZustandClick(QAction* item) {
 
 // Every navigation command ends the same way: reload when the year changed,
 // then caption, scroll bar and grid.
-template <typename Step> void TKalendForm::Navigate(Step&& step) {
+void TKalendForm::Navigate(const std::function<void(TCalendarView&)>& step) {
     const int oldYear = view_.DisplayYear;
     const TCalendarView before = view_;
     step(view_);
