@@ -10,8 +10,10 @@
 #include "platform/Paths.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
+#include "ui/Fonts.h"
 #include "ui/Placement.h"
 #include "ui/RecordEdit.h"
+#include "ui/WindowPlace.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -60,11 +62,8 @@ TKontListForm::TKontListForm(QWidget* owner, TDataBase& db) : QDialog(owner), db
     MakeRecordField(category_->lineEdit(), 40);
     category_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     category_->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    auto* oder = new QLabel(QStringLiteral("oder:"), filter);
-    QFont big = oder->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    oder->setFont(big);
+    auto* oder = named(new QLabel(QStringLiteral("oder:"), filter), "LabelOder");
+    oder->setFont(LargerFont(oder->font(), 6));
     suchen_ = named(new QPushButton(QStringLiteral("&Suchen"), filter), "BitBtnSuchen");
     fl->addWidget(new QLabel(QStringLiteral("Suche nach Name, Vorname, Ort, Telefon, email, ..."), filter), 0, 0);
     fl->addWidget(search_, 1, 0);
@@ -85,8 +84,13 @@ TKontListForm::TKontListForm(QWidget* owner, TDataBase& db) : QDialog(owner), db
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setStyleSheet(QStringLiteral("QTreeView { background: white; } QTreeView::item { border-right: 1px solid "
-                                        "#d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+    // A style sheet that draws cell borders takes the item drawing over: it must
+    // name the selected colours too, or the selected row is white on white.
+    list_->setStyleSheet(
+        QStringLiteral("QTreeView { background: white; } QTreeView::item { color: black; border-right: "
+                       "1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; } "
+                       "QTreeView::item:selected { background: palette(highlight); "
+                       "color: palette(highlighted-text); }"));
     QPalette pal = list_->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
@@ -190,8 +194,7 @@ void TKontListForm::FormShow() {
         const int left = ini.ReadInteger(s, QStringLiteral("Left"), x());
         const int w = ini.ReadInteger(s, QStringLiteral("Width"), width());
         const int h = ini.ReadInteger(s, QStringLiteral("Height"), height());
-        move(left, top);
-        resize(w, h);
+        RestorePlace(this, QPoint(left, top), QSize(w, h));
     }
     FillCategories();
     search_->setFocus();
@@ -363,8 +366,9 @@ void TKontListForm::closeEvent(QCloseEvent* event) {
     if (!selectMode_) {
         TIniFile ini(QString::fromStdString(SettingsFileName()));
         const QString s = QString::fromLatin1(kSection);
-        ini.WriteInteger(s, QStringLiteral("Top"), y());
-        ini.WriteInteger(s, QStringLiteral("Left"), x());
+        const QPoint place = RememberedPlace(this);
+        ini.WriteInteger(s, QStringLiteral("Top"), place.y());
+        ini.WriteInteger(s, QStringLiteral("Left"), place.x());
         ini.WriteInteger(s, QStringLiteral("Width"), width());
         ini.WriteInteger(s, QStringLiteral("Height"), height());
         event->accept(); // a plain window here: QDialog's close would route back through reject()

@@ -9,6 +9,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
+#include "ui/WindowPlace.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -233,8 +234,7 @@ void TNotizenForm::PlaceWindow(const NotesWindowSettings& s) {
     if (!visible) {
         wanted.moveTo(kDesign.left, kDesign.top);
     }
-    move(wanted.topLeft());
-    resize(wanted.size());
+    RestorePlace(this, wanted.topLeft(), wanted.size());
 }
 
 void TNotizenForm::ShowLocked() {
@@ -546,8 +546,9 @@ bool TNotizenForm::FormCloseQuery() {
 void TNotizenForm::FormClose() {
     NotesWindowSettings s;
     s.wrap = checkBoxWrap_->isChecked();
-    s.top = y();
-    s.left = x();
+    const QPoint place = RememberedPlace(this);
+    s.top = place.y();
+    s.left = place.x();
     s.width = width();
     s.height = height();
     TIniFile ini(QString::fromStdString(SettingsFileName()));

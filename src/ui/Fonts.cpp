@@ -3,6 +3,7 @@
 #include "ui/BusyCursor.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace mirvalo {
 
@@ -34,6 +35,16 @@ QFont MakePointFont(const QString& windowsFamily, int pointSize, bool bold) {
 
 QFont FormFont() {
     return MakeFont(QStringLiteral("MS Sans Serif"), 11);
+}
+
+QFont LargerFont(QFont font, int points) {
+    if (font.pointSize() > 0) {
+        font.setPointSize(font.pointSize() + points);
+    } else {
+        font.setPixelSize(std::max(font.pixelSize(), 1) + (points * 96 + 36) / 72);
+    }
+    font.setBold(true);
+    return font;
 }
 
 void InstallFontSubstitutions() {

@@ -15,6 +15,9 @@ QFont MakeFont(const QString& windowsFamily, int pixelSize, bool bold = false);
 QFont MakePointFont(const QString& windowsFamily, int pointSize, bool bold = false);
 // The windows' font: "MS Sans Serif", 11 pixels.
 QFont FormFont();
+// font made points larger and bold; a font sized in pixels (whose pointSize()
+// is -1) grows by the pixels those points take at 96 dpi.
+QFont LargerFont(QFont font, int points);
 // Registers the substitutions with Qt, so a font stored by name maps too.
 void InstallFontSubstitutions();
 

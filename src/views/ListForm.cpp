@@ -249,13 +249,15 @@ void TListForm::DeleteRow(int index) {
 }
 
 void TListForm::ApplyChange(int index, const TKalRec& rec) {
-    // Every row of the appointment: a periodic one may stand in several rows.
+    // Every row of the appointment: a periodic one may stand in several rows, and
+    // one that is periodic no more keeps only the row it was changed in.
     const bool keep = MatchesList(params_, rec);
+    const bool single = !Periodic(rec);
     for (int j = entries_.Count() - 1; j >= 0; --j) {
         if (j != index && entries_[j].RecNo != rec.RecNo) {
             continue;
         }
-        if (keep) {
+        if (keep && (!single || j == index)) {
             UpdateRow(j, rec);
         } else {
             DeleteRow(j);
@@ -273,13 +275,20 @@ void TListForm::AppointmentChanged(QObject* sender, const TKalRec& rec) {
     if (sender == this) {
         return;
     }
-    bool found = false;
+    // A record that is periodic no more has one occurrence: its first row stays.
+    int first = -1;
+    for (int i = 0; i < entries_.Count() && first < 0; ++i) {
+        if (entries_[i].RecNo == rec.RecNo) {
+            first = i;
+        }
+    }
+    const bool found = first >= 0;
+    const bool single = !Periodic(rec);
     for (int i = entries_.Count() - 1; i >= 0; --i) {
         if (entries_[i].RecNo != rec.RecNo) {
             continue;
         }
-        found = true;
-        if (MatchesList(params_, rec)) {
+        if (MatchesList(params_, rec) && (!single || i == first)) {
             UpdateRow(i, rec);
         } else {
             DeleteRow(i);

@@ -38,7 +38,7 @@ bool Readable(const TKalRec& rec, std::string_view password) {
 }
 
 bool Draggable(const TKalRec& rec, std::string_view password) {
-    return rec.Month != 0 && rec.Year != 0 && rec.EndDay == 0 && Readable(rec, password);
+    return !Periodic(rec) && rec.EndDay == 0 && Readable(rec, password);
 }
 
 std::string ShownText(const TKalRec& rec, std::string_view password) {

@@ -44,6 +44,10 @@ bool Readable(const TKalRec& rec, std::string_view password);
 // A readable one-off appointment of a single day: the only kind a list window
 // lets the user drag to another day.
 bool Draggable(const TKalRec& rec, std::string_view password);
+// A monthly or yearly appointment, which a list may show in several rows.
+inline bool Periodic(const TKalRec& rec) {
+    return rec.Month == 0 || rec.Year == 0;
+}
 
 // The nine cells of a row (Windows-1252). A row rebuilt after a change
 // (updated = true) writes a range without weekday and "?? " for an unknown one.

@@ -192,3 +192,15 @@ TEST_F(KontFormTest, SelectModeTakesOnlyActiveStoredContacts) {
     list.BitBtnSchliessenClick();
     EXPECT_EQ(list.result(), mrCancel);
 }
+
+TEST_F(KontFormTest, TheOderLabelIsLargeWhateverUnitTheWindowFontHas) {
+    main->MenuItem(QStringLiteral("MenuKontListClick"))->trigger();
+    auto* list = qobject_cast<TKontListForm*>(main->SingleWindowRef(SingleWindow::Contacts));
+    ASSERT_NE(list, nullptr);
+    auto* oder = Find<QLabel>(list, "LabelOder");
+    const QFontInfo shown(oder->font());
+    const QFontInfo plain(list->font());
+    EXPECT_GE(shown.pixelSize(), plain.pixelSize() + 6);
+    EXPECT_TRUE(shown.bold());
+    list->close();
+}

@@ -168,8 +168,121 @@ def list_keyboard(exe):
         assert recs[0]["AckDate"] != "" and recs[1]["State"] == "A", recs
 
 
+# ---- the contact window ----
+
+CONTACTS = [
+    {"KontId": 1, "Name": "Mustermann", "Vorname": "Erika", "Ort": "Köln", "Kategorie": "Familie"},
+    {"KontId": 2, "Name": "Musterfrau", "Vorname": "Max", "Ort": "Bonn", "Kategorie": "Arbeit"},
+]
+
+
+def selected_row_readable(s, window):
+    """The selected row is drawn in the highlight colour with its text in a contrasting one."""
+    x, y, w, ht = window.geometry()
+    def band():
+        img = s.screenshot()
+        ys = [yy for yy in range(y, y + ht) if sum(cal.is_highlight(img.pixel(xx, yy)) for xx in range(x + 30, x + 300))
+              > 200]
+        return (img, ys) if ys else None
+    try:
+        img, ys = wait_for("a selected contact row drawn in the highlight colour", band, timeout=5)
+    except Failure:
+        raise Failure("no selected row can be seen in the contact list")
+    text = img.count(lambda p: not cal.is_highlight(p) and abs(p[0] - p[2]) < 40, x + 30, ys[0], x + 500, ys[-1] + 1)
+    if text < 40:
+        raise Failure("the selected contact row shows no text (%d text pixels)" % text)
+
+
+def contact_window(exe):
+    for mode in ("browse", "select"):
+        with h.Session(exe) as s:
+            prepare(s, [])
+            h.write_next_id(os.path.join(s.home, "next_id.db"), kont=3)
+            h.write_contacts(os.path.join(s.home, "kontakte.db"), CONTACTS)
+            s.start_app()
+            main = s.window("^Mirvalo$")
+            main.activate()
+            if mode == "browse":
+                s.key("alt+k", "Return")
+            else:  # from the appointment dialog's contact button
+                s.key("ctrl+n")
+                s.window("^Neuer ")
+                s.key("alt+s")
+            w = s.window("^Kontakteliste$")
+            s.type("Muster")
+            s.key("Return")
+            selected_row_readable(s, w)
+
+
+# ---- windows that remember their place ----
+
+PLACED = [  # menu keys, window title, settings section
+    (("alt+k", "Return"), "^Kontakteliste$", "kontaktliste"),
+    (("alt+n", "Return"), "^Notizen", "notizen"),
+]
+
+
+def frame_place(s, window):
+    """The frame's top left on the screen: what the user sees move."""
+    out = s.run(["xprop", "-id", window.id, "_NET_FRAME_EXTENTS"])
+    if "=" not in out:
+        return None
+    left, right, top, bottom = (int(v) for v in out.split("=", 1)[1].split(","))
+    x, y = window.geometry()[:2]
+    return x - left, y - top
+
+
+def open_placed(s, main, keys, title):
+    main.activate()
+    s.key(*keys)
+    return s.window(title)
+
+
+def close_and_wait_ini(s, window):
+    before = s.stamp(s.ini_path)
+    window.activate()
+    s.key("alt+F4")
+    s.wait_gone(window)
+    s.wait_file_written(s.ini_path, before, "the window's place in the settings file")
+
+
+def place_remembered(exe):
+    for keys, title, section in PLACED:
+        with h.Session(exe) as s:
+            prepare(s, [])
+            s.start_app()
+            main = s.window("^Mirvalo$")
+            w = open_placed(s, main, keys, title)
+            s.xdo("windowmove", "--sync", w.id, 300, 250, check=False)
+            wait_for("the window to move", lambda: abs(w.geometry()[0] - 300) < 20)
+            wanted = client = None
+            for round in range(5):
+                if round:
+                    w = open_placed(s, main, keys, title)
+                # the window manager may settle the frame a moment after mapping
+                place = wait_for("the window's place", lambda: frame_place(s, w))
+                if wanted is None:
+                    wanted, client = place, w.geometry()[:2]
+                elif place != wanted or w.geometry()[:2] != client:
+                    raise Failure("%s opened at %s (client %s), closed at %s (client %s), round %d" % (
+                        title, place, w.geometry()[:2], wanted, client, round + 1))
+                close_and_wait_ini(s, w)
+
+
+def place_off_screen(exe):
+    for keys, title, section in PLACED:
+        with h.Session(exe, ini="[%s]\r\nTop=-4000\r\nLeft=9000\r\n" % ("KontaktListe" if section == "kontaktliste"
+                                                                        else "Notizen")) as s:
+            prepare(s, [])
+            s.start_app()
+            w = open_placed(s, s.window("^Mirvalo$"), keys, title)
+            x, y, wd, ht = w.geometry()
+            if not (0 <= x < 1280 - 50 and 0 <= y < 1024 - 50):
+                raise Failure("%s opened off the screen at %d, %d" % (title, x, y))
+
+
 FLOWS = {f.__name__: f for f in (drag_move_calendar, drag_copy_calendar, drag_to_list, drag_refused_monthly,
-                                 new_by_keyboard, list_keyboard)}
+                                 new_by_keyboard, list_keyboard, place_remembered, place_off_screen, contact_window)}
 
 if __name__ == "__main__":
     h.main(FLOWS)

@@ -108,6 +108,28 @@ def write_next_id(path, memo=1, kont=1, kal=1):
         f.write(b"NEXT- |NEXT- |NEXT- |\r\nMEMOID|KONTID|KALID |\r\n%06d|%06d|%06d|\r\n" % (memo, kont, kal))
 
 
+KONT_FIELDS = [("Name", 40), ("Vorname", 40), ("Strasse", 40), ("Plz", 6), ("Ort", 40), ("Kategorie", 40),
+               ("TelePriv", 19), ("TeleBeruf", 19), ("MobilPriv", 15), ("MobilBeruf", 15), ("FaxPriv", 19),
+               ("FaxBeruf", 19), ("EMail", 40), ("Site", 40), ("State", 1)]
+
+
+def write_contacts(path, recs):
+    """Writes a fresh kontakte.db; recs are dictionaries of the text fields plus KontId."""
+    header_texts = ["Name40", "Vorname40", "Strasse40", "PLZ", "Ort40", "Kategorie40", "TelePriv19", "TeleBeruf19",
+                    "MobilPriv15", "MobilBeruf15", "FaxPriv19", "FaxBeruf19", "EMail40", "Site40", "S"]
+    lines = [b"|".join([t.encode().ljust(w) for t, (_, w) in zip(header_texts, KONT_FIELDS)] +
+                       [b"MEMOID", b"KONTID"]) + b"|\r\n"]
+    for r in recs:
+        values = dict(r)
+        values.setdefault("State", "A")
+        lines.append(b"|".join([values.get(n, "").encode("cp1252")[:w].ljust(w) for n, w in KONT_FIELDS] +
+                               [b"%06d" % r.get("MemoId", 0), b"%06d" % r["KontId"]]) + b"|\r\n")
+    for line in lines:
+        assert len(line) == 424, len(line)
+    with open(path, "wb") as f:
+        f.write(b"".join(lines))
+
+
 def read_ini(path):
     """Sections -> {key: value}, names lower-cased (the program compares them without case)."""
     out, section = {}, None
@@ -429,6 +451,22 @@ class Session:
                 now = None
             return now if now != before else None
         return wait_for(what, changed, timeout)
+
+    @staticmethod
+    def stamp(path):
+        """Inode, modification time and size: changes with every write, also of the same content."""
+        try:
+            st = os.stat(path)
+        except FileNotFoundError:
+            return None
+        return st.st_ino, st.st_mtime_ns, st.st_size
+
+    def wait_file_written(self, path, before, what, timeout=DEFAULT_TIMEOUT):
+        """Waits until path was written since stamp(path) gave before."""
+        def written():
+            self.check_alive()
+            return self.stamp(path) != before
+        wait_for(what, written, timeout)
 
     def read_bytes(self, path):
         try:

@@ -343,3 +343,66 @@ TEST_F(ListFormTest, PrintsToTheFileAndToAPdf) {
     EXPECT_EQ(dialogs.Last().caption, QStringLiteral("Achtung")); // and no word of a file written
     main->CloseListWindows();
 }
+
+TEST_F(ListFormTest, RowsFollowThePasswordInForceAndOnlyReadableOneOffsDrag) {
+    TListForm* list = DayList(15, 12, 2026);
+    main->SetActivePassword("sesam"); // set after the window was made
+    WhenModal<TTerminForm>([](TTerminForm* dlg) {
+        Find<TRecordEdit>(dlg, "EditText")->setText(QStringLiteral("Notar"));
+        Find<QCheckBox>(dlg, "CheckBoxEncode")->setChecked(true);
+        dlg->BitBtnOkClick();
+    });
+    list->BitBtnNewClick();
+    ASSERT_EQ(list->Entries().Count(), 1);
+    EXPECT_EQ(list->CellText(0, 2), QStringLiteral("Notar"));
+    EXPECT_EQ(list->CellText(0, 7), QStringLiteral("V"));
+    const QAbstractItemModel* model = list->ListView()->model();
+    EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsDragEnabled);
+    main->SetActivePassword("");
+    EXPECT_EQ(list->CellText(0, 2), QStringLiteral("##### geheim! #####"));
+    EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsDragEnabled); // not readable: not dragged
+
+    // Monthly, yearly and multi-day appointments stay where they are.
+    Add(15, 0, 0, "monatlich");
+    Add(15, 12, 0, "jährlich");
+    TKalRec span = MakeRec(15, 12, 2026, 17, 12, 2026);
+    span.Text = "Tagung";
+    Db().AddTermin(span);
+    TListForm* day = DayList(15, 12, 2026);
+    ASSERT_EQ(day->Entries().Count(), 4);
+    const QAbstractItemModel* m = day->ListView()->model();
+    for (int row = 0; row < 4; ++row) {
+        const bool drags = (m->flags(m->index(row, 0)) & Qt::ItemIsDragEnabled) != 0;
+        EXPECT_FALSE(drags) << day->CellText(row, 2).toStdString();
+    }
+    main->CloseListWindows();
+}
+
+TEST_F(ListFormTest, AMonthlyAppointmentMadeOneOffLeavesOneRowInEveryList) {
+    const TKalRec monthly = Add(10, 0, 0, "Miete");
+    auto rangeOf = [&] {
+        TKalRecList list;
+        for (int m = 1; m <= 3; ++m) {
+            TKalRec r = monthly;
+            r.ShowMonth = static_cast<std::uint16_t>(m);
+            r.ShowYear = 2026;
+            list.Add(r);
+        }
+        return TListForm::CreateForCalendar(main.get(), list, kListRange, 0, false, 1, 3, '*', '*');
+    };
+    TListForm* range = rangeOf();
+    TListForm* other = rangeOf();
+    range->SelectRows({1});
+    WhenModal<TTerminForm>([](TTerminForm* dlg) {
+        Find<TMaskEdit>(dlg, "MaskEditDatumVon")->SetText("10.02.2026");
+        dlg->BitBtnOkClick();
+    });
+    range->BitBtnEditClick();
+    ASSERT_EQ(Stored(monthly.RecNo).Month, 2);
+    for (TListForm* list : {range, other}) {
+        ASSERT_EQ(list->Entries().Count(), 1);
+        EXPECT_EQ(list->CellText(0, 0), QStringLiteral("Di, 10.02.2026"));
+        EXPECT_EQ(Count(list), QStringLiteral("Anzahl: 1"));
+    }
+    main->CloseListWindows();
+}
