@@ -169,14 +169,22 @@ SafetyCopy MakeSafetyCopy(const TDataBase& db, const std::string& folder, const 
 ExportCounts ExportDatabase(TDataBase& db, const std::string& folder, std::string& error) {
     const std::string dir = IncludeTrailingSeparator(folder);
     ExportCounts counts;
-    counts.termine = WriteAppointmentExport(db, dir + "Kalender.exp", ExportMode::All, error);
-    if (counts.termine < 0) {
-        return counts;
-    }
-    counts.kontakte = WriteContactExport(db, dir + "Kontakte.exp", ExportMode::All, error);
-    if (counts.kontakte < 0) {
-        RemoveFile(dir + "Kalender.exp");
-        counts.termine = -1;
+    try {
+        PartFile kalender(dir + "Kalender.exp");
+        PartFile kontakte(dir + "Kontakte.exp");
+        const int termine = WriteAppointmentExport(db, kalender, ExportMode::All, error);
+        if (termine < 0) {
+            return counts;
+        }
+        const int kontakteCount = WriteContactExport(db, kontakte, ExportMode::All, error);
+        if (kontakteCount < 0) {
+            return counts;
+        }
+        CommitTogether(kalender, kontakte);
+        counts.termine = termine;
+        counts.kontakte = kontakteCount;
+    } catch (const FileError& e) {
+        error = e.GermanMessage();
     }
     return counts;
 }

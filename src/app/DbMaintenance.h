@@ -40,8 +40,9 @@ std::vector<BackupItem> DatabaseBackupItems(const TDataBase& db);
 void BackupFiles(const std::vector<BackupItem>& items, const std::string& folder, const std::string& suffix);
 
 // "Kalender.exp" and "Kontakte.exp" of every record in folder. The counts of
-// lines written, or -1 with a German reason in error. A pair that cannot be
-// written whole leaves no new "Kalender.exp" beside an older "Kontakte.exp".
+// lines written, or -1 with a German reason in error. Both files are written
+// completely before either is put in place: a pair that cannot be written whole
+// leaves the folder as it was (an earlier pair stays, byte for byte).
 struct ExportCounts {
     int termine = -1;
     int kontakte = -1;

@@ -2,6 +2,7 @@
 
 #include "platform/DataFile.h"
 #include "platform/FileError.h"
+#include "platform/Paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -109,7 +110,10 @@ void PartFile::Write(std::string_view bytes) {
     }
 }
 
-void PartFile::Commit() {
+void PartFile::Finish() {
+    if (finished_) {
+        return;
+    }
     if (fd_ < 0) {
         throw FileError(path_, "Die Datei ist nicht geöffnet");
     }
@@ -118,6 +122,11 @@ void PartFile::Commit() {
         Abandon();
         throw err;
     }
+    finished_ = true;
+}
+
+void PartFile::Commit() {
+    Finish();
     // The rename happens while the part file is still locked, so a program that
     // waits for it starts on a fresh part file.
     if (std::rename(partPath_.c_str(), path_.c_str()) != 0) {
@@ -129,7 +138,46 @@ void PartFile::Commit() {
     // were put on the disk by fsync already.
     ::close(fd_);
     fd_ = -1;
+    finished_ = false;
     SyncFolder(FolderOf(path_));
+}
+
+void CommitTogether(PartFile& first, PartFile& second) {
+    first.Finish();
+    second.Finish();
+    // The first file's earlier version is kept under a second name (a hard link,
+    // or a copy where the file system has none) until the second file is in place.
+    const std::string earlier = first.Path() + ".vorher.part";
+    bool kept = false;
+    if (FileExists(first.Path())) {
+        ::unlink(earlier.c_str());
+        if (::link(first.Path().c_str(), earlier.c_str()) != 0) {
+            CopyFileSafely(first.Path(), earlier); // when it throws, the part files go with their objects
+        }
+        kept = true;
+    }
+    try {
+        first.Commit();
+    } catch (const FileError&) {
+        if (kept) {
+            ::unlink(earlier.c_str());
+        }
+        throw;
+    }
+    try {
+        second.Commit();
+    } catch (const FileError&) {
+        if (kept) {
+            std::rename(earlier.c_str(), first.Path().c_str());
+        } else {
+            ::unlink(first.Path().c_str());
+        }
+        SyncFolder(FolderOf(first.Path()));
+        throw;
+    }
+    if (kept) {
+        ::unlink(earlier.c_str());
+    }
 }
 
 void CopyFileSafely(const std::string& src, const std::string& dst) {

@@ -23,7 +23,10 @@ public:
     PartFile& operator=(const PartFile&) = delete;
 
     void Write(std::string_view bytes);
-    // Flushes to the disk and renames the part file over path; throws FileError.
+    // Flushes the part file to the disk; it keeps its ".part" name (and its
+    // lock) until Commit. Throws FileError (and abandons it).
+    void Finish();
+    // Finishes (when not done yet) and renames the part file over path; throws FileError.
     void Commit();
 
     const std::string& Path() const { return path_; }
@@ -34,7 +37,15 @@ private:
     std::string path_;
     std::string partPath_;
     int fd_ = -1;
+    bool finished_ = false;
 };
+
+// Files that belong together (an export pair): each is finished first, and only
+// when all are complete on the disk are they renamed into place. When a rename
+// fails, the files renamed before it are put back as they were (an earlier file
+// of the same name returns, a new one goes), so the folder holds what it held
+// before; throws FileError.
+void CommitTogether(PartFile& first, PartFile& second);
 
 // Copies src byte for byte to dst through dst + ".part"; throws FileError.
 void CopyFileSafely(const std::string& src, const std::string& dst);

@@ -246,7 +246,10 @@ bool TDataBase::RepairKalId() {
     return RepairId(kalFile_, kKalRecLen, kal_col::KalId, kKalIdOffset);
 }
 bool TDataBase::RepairKontId() {
-    return RepairId(kontFile_, kKontRecLen, kont_col::KontId, kKontIdOffset);
+    RequireOpen(kontFile_);
+    RequireOpen(kalFile_);
+    WriteCounter(kKontIdOffset, std::min(LargestKontIdInUse() + 1, kMaxId));
+    return true;
 }
 
 // ---- record ids ----------------------------------------------------------------

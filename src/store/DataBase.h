@@ -82,6 +82,8 @@ public:
     std::int32_t NextMemoId();
     std::int32_t NextKontId();
     std::int32_t NextKalId();
+    // Set a counter to one above the largest id in use. For KONTID that is the
+    // largest of the contacts' ids and of the appointments' links to contacts.
     bool RepairKalId();
     bool RepairKontId();
 
@@ -189,6 +191,9 @@ private:
     void PrepareFiles();
     void MendHeader(const std::string& name, const std::string& header);
     std::string RepairedIdFileContent();
+    // The largest KontId of kontakte.db and of the links in kalender.db (through
+    // the open files, else read from the named ones).
+    std::int32_t LargestKontIdInUse();
 
     std::int32_t NextId(int offset);
     // Hands back the id just taken from the counter at offset when no other id

@@ -23,13 +23,9 @@ std::string DirectoryOf(const std::string& fileName) {
 }
 
 // The largest number in the given columns of every whole record of a file; 0
-// when the file is missing or holds no records.
-std::int32_t LargestId(const std::string& path, int recLen, std::initializer_list<int> columns,
+// when it holds no records.
+std::int32_t LargestId(const DataFile& file, int recLen, std::initializer_list<int> columns,
                        std::vector<char>& buffer) {
-    DataFile file;
-    if (!FileExists(path) || !file.TryOpen(path, DataFile::Mode::ReadOnly)) {
-        return 0;
-    }
     std::int32_t largest = 0;
     ScanRecords(file, recLen, buffer, [&](std::int32_t, const char* rec) {
         for (const int column : columns) {
@@ -37,6 +33,24 @@ std::int32_t LargestId(const std::string& path, int recLen, std::initializer_lis
         }
     });
     return largest;
+}
+
+// The same of a file by its name; 0 when the file is missing.
+std::int32_t LargestId(const std::string& path, int recLen, std::initializer_list<int> columns,
+                       std::vector<char>& buffer) {
+    DataFile file;
+    if (!FileExists(path) || !file.TryOpen(path, DataFile::Mode::ReadOnly)) {
+        return 0;
+    }
+    return LargestId(file, recLen, columns, buffer);
+}
+
+// An open file, or the one of that name opened for reading; nullptr when missing.
+const DataFile* OpenOrRead(const DataFile& open, const std::string& path, DataFile& scratch) {
+    if (open.IsOpen()) {
+        return &open;
+    }
+    return FileExists(path) && scratch.TryOpen(path, DataFile::Mode::ReadOnly) ? &scratch : nullptr;
 }
 
 } // namespace
@@ -212,14 +226,26 @@ std::string TDataBase::RepairedIdFileContent() {
     const std::int32_t memo = std::max({LargestId(kalFileName_, kKalRecLen, {kal_col::MemoId}, scanBuffer_),
                                         LargestId(kontFileName_, kKontRecLen, {kont_col::MemoId}, scanBuffer_),
                                         LargestId(memoFileName_, kMemoRecLen, {memo_col::MemoId}, scanBuffer_)});
-    const std::int32_t kont = std::max(LargestId(kontFileName_, kKontRecLen, {kont_col::KontId}, scanBuffer_),
-                                       LargestId(kalFileName_, kKalRecLen, {kal_col::KontId}, scanBuffer_));
+    const std::int32_t kont = LargestKontIdInUse();
     const std::int32_t kal = LargestId(kalFileName_, kKalRecLen, {kal_col::KalId}, scanBuffer_);
     std::string content = IdFileContent();
     PutNumber(content.data() + kMemoIdOffset, 6, std::min(memo + 1, kMaxId));
     PutNumber(content.data() + kKontIdOffset, 6, std::min(kont + 1, kMaxId));
     PutNumber(content.data() + kKalIdOffset, 6, std::min(kal + 1, kMaxId));
     return content;
+}
+
+// The largest contact id in use: of a contact, or linked to by an appointment. A
+// contact purged by the reorganisation (or missing from an imported file) may
+// still be named by appointments; its id is never given to a new contact, which
+// those appointments would then show.
+std::int32_t TDataBase::LargestKontIdInUse() {
+    DataFile kont;
+    DataFile kal;
+    const DataFile* kontFile = OpenOrRead(kontFile_, kontFileName_, kont);
+    const DataFile* kalFile = OpenOrRead(kalFile_, kalFileName_, kal);
+    return std::max(kontFile ? LargestId(*kontFile, kKontRecLen, {kont_col::KontId}, scanBuffer_) : 0,
+                    kalFile ? LargestId(*kalFile, kKalRecLen, {kal_col::KontId}, scanBuffer_) : 0);
 }
 
 } // namespace mirvalo

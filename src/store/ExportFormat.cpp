@@ -301,11 +301,10 @@ int ReadExportFile(const std::string& path, std::vector<Rec>& records, std::stri
     return static_cast<int>(records.size());
 }
 
-// Writes the lines that fill appends, in blocks, through a part file. fill gets
-// add(fn): fn appends one line to the string it is given.
-template <typename Fill> int WriteExportFile(const std::string& path, std::string& error, Fill&& fill) {
+// Writes the lines that fill appends, in blocks, into a part file and finishes
+// it. fill gets add(fn): fn appends one line to the string it is given.
+template <typename Fill> int WriteExportFile(PartFile& out, std::string& error, Fill&& fill) {
     try {
-        PartFile out(path);
         std::string block;
         int count = 0;
         fill([&](auto&& appendLine) {
@@ -317,7 +316,7 @@ template <typename Fill> int WriteExportFile(const std::string& path, std::strin
             }
         });
         out.Write(block);
-        out.Commit();
+        out.Finish();
         return count;
     } catch (const FileError& e) {
         error = e.GermanMessage();
@@ -492,14 +491,13 @@ namespace {
 // of them (appointments), or only those the records name (contacts, of which
 // few have memos).
 template <typename Rec, typename Parse, typename Keep, typename Append>
-int WriteRecords(TDataBase& db, const DataFile& file, int recLen, int memoColumn, bool allMemos,
-                 const std::string& path, std::string& error, std::vector<Rec>* written, Parse&& parse, Keep&& keep,
-                 Append&& append) {
+int WriteRecords(TDataBase& db, const DataFile& file, int recLen, int memoColumn, bool allMemos, PartFile& out,
+                 std::string& error, std::vector<Rec>* written, Parse&& parse, Keep&& keep, Append&& append) {
     if (!db.IsOpen()) {
         error = "Die Datenbank ist nicht geöffnet.";
         return -1;
     }
-    return WriteExportFile(path, error, [&](auto&& addLine) {
+    return WriteExportFile(out, error, [&](auto&& addLine) {
         MemoIndex& memos = ExportMemos();
         memos.Reset();
         if (!allMemos) {
@@ -528,18 +526,49 @@ int WriteRecords(TDataBase& db, const DataFile& file, int recLen, int memoColumn
 
 } // namespace
 
-int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
+int WriteAppointmentExport(TDataBase& db, PartFile& out, ExportMode mode, std::string& error,
                            std::vector<TKalRec>* written) {
     return WriteRecords(
-        db, db.KalFile(), kKalRecLen, kal_col::MemoId, true, path, error, written, ParseKalRecord,
+        db, db.KalFile(), kKalRecLen, kal_col::MemoId, true, out, error, written, ParseKalRecord,
         [mode](const TKalRec& r) { return mode == ExportMode::All || r.State != 'L'; }, AppendAppointmentLine);
+}
+
+int WriteContactExport(TDataBase& db, PartFile& out, ExportMode mode, std::string& error,
+                       std::vector<TKontakteRec>* written) {
+    return WriteRecords(
+        db, db.KontFile(), kKontRecLen, kont_col::MemoId, false, out, error, written, ParseKontRecord,
+        [mode](const TKontakteRec& r) { return mode == ExportMode::All || r.State == 'A'; }, AppendContactLine);
+}
+
+namespace {
+
+// One file written through its part file and renamed into place.
+template <typename Write> int WriteOneExport(const std::string& path, std::string& error, Write&& write) {
+    try {
+        PartFile out(path);
+        const int count = write(out);
+        if (count >= 0) {
+            out.Commit();
+        }
+        return count;
+    } catch (const FileError& e) {
+        error = e.GermanMessage();
+        return -1;
+    }
+}
+
+} // namespace
+
+int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
+                           std::vector<TKalRec>* written) {
+    return WriteOneExport(path, error,
+                          [&](PartFile& out) { return WriteAppointmentExport(db, out, mode, error, written); });
 }
 
 int WriteContactExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
                        std::vector<TKontakteRec>* written) {
-    return WriteRecords(
-        db, db.KontFile(), kKontRecLen, kont_col::MemoId, false, path, error, written, ParseKontRecord,
-        [mode](const TKontakteRec& r) { return mode == ExportMode::All || r.State == 'A'; }, AppendContactLine);
+    return WriteOneExport(path, error,
+                          [&](PartFile& out) { return WriteContactExport(db, out, mode, error, written); });
 }
 
 int ReadAppointmentExport(const std::string& path, std::vector<TKalRec>& records, std::string& error) {

@@ -8,6 +8,7 @@
 // in a text becomes "¦", a line break outside a memo becomes a blank, and a lone
 // CR or LF in a memo counts as a line break. The readers check a whole file before
 // anything is done with it: one bad line makes the whole file unreadable.
+#include "platform/PartFile.h"
 #include "store/DataBase.h"
 #include "store/KalRec.h"
 #include "store/KontakteRec.h"
@@ -44,6 +45,12 @@ enum class ExportMode { All, LiveOnly };
 int WriteAppointmentExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
                            std::vector<TKalRec>* written = nullptr);
 int WriteContactExport(TDataBase& db, const std::string& path, ExportMode mode, std::string& error,
+                       std::vector<TKontakteRec>* written = nullptr);
+// The same into a part file that is finished (complete on the disk) but not yet
+// renamed, for a pair of files that are put in place together.
+int WriteAppointmentExport(TDataBase& db, PartFile& out, ExportMode mode, std::string& error,
+                           std::vector<TKalRec>* written = nullptr);
+int WriteContactExport(TDataBase& db, PartFile& out, ExportMode mode, std::string& error,
                        std::vector<TKontakteRec>* written = nullptr);
 
 // Reads and checks a whole file. Empty lines are skipped; any other line that is

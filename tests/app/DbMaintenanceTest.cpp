@@ -6,7 +6,9 @@
 #include <QDir>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -295,6 +297,102 @@ TEST_F(Maintenance, AnExportThatFailsHalfwayLeavesNoMismatchedPair) {
     counts = ExportDatabase(db, exchange.Path(), error);
     EXPECT_EQ(counts.termine, 1);
     EXPECT_EQ(counts.kontakte, 1);
+}
+
+TEST_F(Maintenance, AnExportWhoseSecondFileFailsLeavesTheEarlierPairByteIdentical) {
+    AddOn(1, 1, 2026, "Termin");
+    TKontakteRec big;
+    big.Name = "Viel";
+    big.Memo = std::string(3000, 'm');
+    db.AddKontakt(big);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> prepare; // the folder already holds an earlier export
+        rlim_t limit;                                    // per-file size limit while exporting
+    };
+    const Case cases[] = {
+        // Kontakte.exp cannot be written whole (a full disk): Kalender.exp is complete by then.
+        {"second file cannot be written",
+         [](const std::string& folder) {
+             WriteFile(folder + "Kalender.exp", "1|1|2020||0|0|0||0|0|A|E|alt||0|1|||||\r\n");
+             WriteFile(folder + "Kontakte.exp", "Alt|||||||||||||1|||A|\r\n");
+         },
+         2000},
+        // Kontakte.exp cannot be put in place (a folder of that name) after Kalender.exp was.
+        {"second file cannot be renamed",
+         [](const std::string& folder) {
+             WriteFile(folder + "Kalender.exp", "1|1|2020||0|0|0||0|0|A|E|alt||0|1|||||\r\n");
+             QDir().mkpath(QString::fromStdString(folder + "Kontakte.exp/drin"));
+         },
+         RLIM_INFINITY},
+    };
+    for (const Case& c : cases) {
+        TestDir out;
+        c.prepare(out.Path());
+        const QStringList before =
+            QDir(QString::fromStdString(out.Path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const std::string kalender = ReadFile(out.File("Kalender.exp"));
+        const std::string kontakte = FileExists(out.File("Kontakte.exp")) ? ReadFile(out.File("Kontakte.exp")) : "";
+        std::string error;
+        ExportCounts counts;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limit != RLIM_INFINITY) {
+                limit.emplace(c.limit);
+            }
+            counts = ExportDatabase(db, out.Path(), error);
+        }
+        EXPECT_EQ(counts.termine, -1) << c.what;
+        EXPECT_EQ(counts.kontakte, -1) << c.what;
+        EXPECT_NE(error.find("Kontakte.exp"), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(
+            QDir(QString::fromStdString(out.Path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            before)
+            << c.what;
+        EXPECT_EQ(ReadFile(out.File("Kalender.exp")), kalender) << c.what;
+        if (!kontakte.empty()) {
+            EXPECT_EQ(ReadFile(out.File("Kontakte.exp")), kontakte) << c.what;
+        }
+    }
+}
+
+TEST_F(Maintenance, APurgedContactsIdIsNeverGivenToANewContact) {
+    // Contact 2 is deleted; an appointment still links to it.
+    TKontakteRec anna;
+    anna.Name = "Anna";
+    anna.KontId = 1;
+    TKontakteRec bernd;
+    bernd.Name = "Bernd";
+    bernd.KontId = 2;
+    bernd.State = 'L';
+    db.AddKontakt(anna);
+    db.AddKontakt(bernd);
+    AddOn(5, 1, 2027, "Besprechung mit Bernd", [](TKalRec& r) { r.KontId = 2; });
+    ASSERT_EQ(ReorganiseDatabase(db, backup, Clock::Now()).step, RebuildStep::Done);
+
+    TKontakteRec neu;
+    neu.Name = "Neukunde";
+    db.AddKontakt(neu);
+    EXPECT_EQ(neu.KontId, 3);
+    TKalRec linked;
+    linked.RecNo = 1;
+    ASSERT_TRUE(db.ReadTermin(linked));
+    EXPECT_EQ(linked.KontId, 2) << "the link is kept; it names no contact";
+    TKontakteRec byId;
+    byId.KontId = 2;
+    ASSERT_TRUE(db.ReadKontakt(byId));
+    EXPECT_EQ(byId.RecNo, 0) << "no contact answers to the purged id";
+}
+
+TEST_F(Maintenance, AnImportedLinkToAContactNotInTheFileKeepsItsId) {
+    WriteFile(exchange.File("Kalender.exp"), "5|1|2027||0|0|0||0|0|A|E|mit Bernd||7|1|||||\r\n");
+    WriteFile(exchange.File("Kontakte.exp"), "Anna|||||||||||||1|||A|\r\n");
+    const RebuildResult r = ImportDatabase(db, exchange.Path(), backup, Clock::Now());
+    ASSERT_EQ(r.step, RebuildStep::Done) << r.detail;
+    TKontakteRec neu;
+    neu.Name = "Neukunde";
+    db.AddKontakt(neu);
+    EXPECT_EQ(neu.KontId, 8);
 }
 
 TEST_F(Maintenance, EmptyingLeavesTheEmptyFilesAndACopyOfTheOldOnes) {
