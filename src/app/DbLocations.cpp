@@ -47,11 +47,8 @@ bool RememberDbLocation(QStringList& locations, const QString& path) {
 }
 
 QString ResolveDbPath(const QString& typed) {
-    const QString& path = typed; // kept as typed: blanks may belong to a folder name
-    if (path.isEmpty() || QDir::isAbsolutePath(path)) {
-        return path;
-    }
-    return QString::fromStdString(ProgramFolder()) + path;
+    // Kept as typed otherwise: blanks may belong to a folder name.
+    return QString::fromStdString(InProgramFolder(typed.toStdString()));
 }
 
 } // namespace mirvalo

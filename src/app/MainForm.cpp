@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -146,8 +147,12 @@ void TMainForm::PlaceWindow() {
     // cannot be resized vertically.
     const int height =
         menuBar()->sizeHint().height() + toolBar_->sizeHint().height() + statusBar()->sizeHint().height();
-    move(0, 0); // the frame's width is known once shown (FormShow)
-    resize(settings_.mainwidth, height);
+    // A stored width the screen cannot hold (an edited settings file, a smaller
+    // monitor) would put the menu off the screen and be written back at close:
+    // the bar stays within the screen's available area.
+    const QRect area = screen()->availableGeometry();
+    move(area.topLeft()); // the frame's width is known once shown (FormShow)
+    resize(ClampedBarWidth(settings_.mainwidth, area.width(), minimumSizeHint().width()), height);
     setMinimumHeight(height);
     setMaximumHeight(height);
     if (settings_.mainmaximized) {
@@ -164,7 +169,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    if (const int left = ScreenEdgeLeft(this); left != x() && !isMaximized()) {
+    if (const int left = screen()->availableGeometry().left() + ScreenEdgeLeft(this); left != x() && !isMaximized()) {
         move(left, y());
     }
     StartPasswordCheck();

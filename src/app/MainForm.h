@@ -108,6 +108,10 @@ public:
     // Closes the database and opens the one in path; on failure the connect
     // message, ConnectFailed and only the first calendar left open.
     bool SwitchDatabase(const std::string& path);
+    // True while a database is open. After a failed change of directory every
+    // command that needs the database asks here first: the connect message, and
+    // nothing is opened.
+    bool DatabaseAvailable();
 
     // Creates a month calendar window.
     TKalendForm* OpenCalendar(int month, int year, int left, int top, int count);
@@ -192,7 +196,6 @@ private:
     void PlaceWindow();
     void OnTerminChanged(const TKalRec& rec);
     void WireDbCommands();
-    bool DbCommandAllowed();
     void CloseRecordWindows();
     void AfterRebuild();
     // Tells the user of interrupted rebuilds the database finished or rolled back.

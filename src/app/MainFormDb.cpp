@@ -4,6 +4,7 @@
 // the messages and the windows that must close.
 #include "app/ChooseDBForm.h"
 #include "app/DbMaintenance.h"
+#include "app/DbWaitForm.h"
 #include "app/MainForm.h"
 #include "platform/Clock.h"
 #include "platform/FileError.h"
@@ -78,7 +79,7 @@ void TMainForm::WireDbCommands() {
     }
 }
 
-bool TMainForm::DbCommandAllowed() {
+bool TMainForm::DatabaseAvailable() {
     if (!connectFailed_) {
         return true;
     }
@@ -132,7 +133,9 @@ bool TMainForm::SwitchDatabase(const std::string& path) {
     db_->SetDirectory(dbPath_);
     bool opened = false;
     try {
-        opened = db_->Open(5000);
+        // A folder not there yet (a network drive) shows the wait window of the
+        // start, whose "Abbrechen" ends the wait.
+        opened = OpenWithWaitWindow(*db_, 5000);
     } catch (const FileError&) {
         opened = false; // a directory in which the files cannot be created
     }
@@ -161,7 +164,7 @@ void TMainForm::MenuDBauswahlClick() {
 }
 
 void TMainForm::MenuDBneuClick() {
-    if (!DbCommandAllowed()) {
+    if (!DatabaseAvailable()) {
         return;
     }
     if (FileExists(dbPath_ + "kalender.db") &&
@@ -213,7 +216,7 @@ bool TMainForm::BackupTo(const std::vector<BackupItem>& items, const QString& wh
 }
 
 void TMainForm::MenuDBsaveClick() {
-    if (!DbCommandAllowed()) {
+    if (!DatabaseAvailable()) {
         return;
     }
     BusyCursor busy;
@@ -229,7 +232,7 @@ void TMainForm::MenuSaveSettingsClick() {
 }
 
 void TMainForm::MenuDBexportClick() {
-    if (!DbCommandAllowed()) {
+    if (!DatabaseAvailable()) {
         return;
     }
     QString folder = Q(dbPath_);
@@ -251,7 +254,7 @@ void TMainForm::MenuDBexportClick() {
 }
 
 void TMainForm::MenuDBImportClick() {
-    if (!DbCommandAllowed()) {
+    if (!DatabaseAvailable()) {
         return;
     }
     if (!AskOkCancel(QStringLiteral("Sicherheitsabfrage"),
@@ -282,7 +285,7 @@ void TMainForm::MenuDBImportClick() {
 }
 
 void TMainForm::MenuReorganisierenClick() {
-    if (!DbCommandAllowed()) {
+    if (!DatabaseAvailable()) {
         return;
     }
     if (!AskOkCancel(QStringLiteral("Sicherheitsabfrage"), QStringLiteral("Die Reorganisation wirklich durchgeführen?"),
@@ -326,8 +329,10 @@ void TMainForm::MenuReorganisierenClick() {
               DialogIcon::Warning);
         break;
     default:
+        // Reading back the temporary files or rebuilding failed: a failure of the
+        // reorganisation, not of an import the user did not ask for.
         Error(QStringLiteral("Fehler"),
-              QStringLiteral("Beim Importieren ist ein Fehler aufgetreten!") + RebuildNote(r));
+              QStringLiteral("Bei der Reorganisation ist ein Fehler aufgetreten!") + RebuildNote(r));
         break;
     }
 }

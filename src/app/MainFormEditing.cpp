@@ -20,6 +20,9 @@ void TMainForm::RegisterEditingWindows() {
 }
 
 void TMainForm::MenuNeuerTerminClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TKalRec rec;
     const QDate today = Clock::Today();
     TTerminForm dialog(this, DateValueFromParts(today.day(), today.month(), today.year()));
@@ -34,6 +37,9 @@ void TMainForm::MenuNeuerTerminClick() {
 }
 
 void TMainForm::MenuKontListClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     OpenSingleWindow(SingleWindow::Contacts);
 }
 
@@ -42,10 +48,16 @@ void TMainForm::MenuNotizenClick() {
 }
 
 void TMainForm::MenuOpenTermingeneratorClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     OpenSingleWindow(SingleWindow::Generator);
 }
 
 void TMainForm::MenuImportiCalClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     OpenSingleWindow(SingleWindow::ICalImport);
 }
 

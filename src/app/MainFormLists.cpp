@@ -10,6 +10,9 @@ void TMainForm::RegisterListWindows() {
 }
 
 void TMainForm::MenuStatistikClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TStatistikForm form(this);
     form.exec();
 }

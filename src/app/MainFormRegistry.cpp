@@ -166,6 +166,9 @@ TKalendForm* TMainForm::OpenCalendar(int month, int year, int left, int top, int
 }
 
 void TMainForm::MenuOpenKalenderClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     OpenCalendar(startMonth_, startYear_, -99, -99, settings_.month_count);
 }
 

@@ -16,12 +16,18 @@ TListForm* TMainForm::OpenSearchList(const TKalRec& selection, int kind, const s
 }
 
 void TMainForm::MenuZeitspannenClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TKalRec t = TKalRec::Template();
     t.EndDay = 1;
     OpenSearchList(t, kListSpans, {});
 }
 
 void TMainForm::MenuZeichenkettenClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     if (textSuchForm_ == nullptr) {
         textSuchForm_ = new TTextSuchForm(this);
     }
@@ -37,12 +43,18 @@ void TMainForm::MenuZeichenkettenClick() {
 }
 
 void TMainForm::MenuAllEncodedClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TKalRec t = TKalRec::Template();
     t.Secret = "*";
     OpenSearchList(t, kListEncoded, {});
 }
 
 void TMainForm::MenuMyEncodedClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     if (ActivePassword().empty()) {
         return;
     }
@@ -52,12 +64,18 @@ void TMainForm::MenuMyEncodedClick() {
 }
 
 void TMainForm::MenuReminderBearbeitenClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TKalRec t = TKalRec::Template();
     t.DaysAway = 1;
     OpenSearchList(t, kListReminder, {});
 }
 
 void TMainForm::MenuReminderOverBearbeitenClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TKalRec t = TKalRec::Template();
     t.DaysAway = 1;
     t.RemindAfter = 1;

@@ -65,11 +65,17 @@ int TMainForm::RunReminderMode() {
 }
 
 void TMainForm::MenuStartReminderClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TReminderForm form(this, kReminderDue);
     form.exec();
 }
 
 void TMainForm::MenuOverClick() {
+    if (!DatabaseAvailable()) {
+        return;
+    }
     TReminderForm form(this, kReminderOverdue);
     form.exec();
 }

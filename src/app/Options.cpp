@@ -120,8 +120,8 @@ void ApplyOptionValues(TProgramSettings& s, const OptionValues& v) {
     s.besond_remind_nach = MaskedNumber(v.besond_remind_nach);
     s.desktop_notification = v.desktop_notification;
     s.Encrypt_Default = v.Encrypt_Default;
-    s.Save_Path = v.Save_Path.toStdString();
-    s.PrintFileName = v.PrintFileName.toStdString();
+    s.Save_Path = BackupFolderSetting(v.Save_Path);
+    s.PrintFileName = PrintFileSetting(v.PrintFileName);
     s.today_steady = v.today_steady;
 }
 

@@ -11,8 +11,9 @@ const QString kDefaults = QStringLiteral("Defaults");
 
 TProgramSettings ReadStartSettings(const TIniFile& ini) {
     TProgramSettings s;
-    s.DbPath =
-        ini.ReadString(kDefaults, QStringLiteral("db_path"), QString::fromStdString(ProgramFolder())).toStdString();
+    // A blank db_path is the program folder itself (the start sequence sees to that).
+    const QString db = ini.ReadString(kDefaults, QStringLiteral("db_path"), QString::fromStdString(ProgramFolder()));
+    s.DbPath = db.trimmed().isEmpty() ? db.toStdString() : InProgramFolder(db.toStdString());
     s.mainwidth = ini.ReadInteger(kDefaults, QStringLiteral("mainwidth"), 1000);
     s.mainmaximized = ini.ReadBool(kDefaults, QStringLiteral("mainmaximized"), false);
     s.start_kalender = ini.ReadBool(kDefaults, QStringLiteral("start_kalender"), true);
@@ -32,13 +33,24 @@ TProgramSettings ReadStartSettings(const TIniFile& ini) {
 
     const QString safety = QStringLiteral("Safety");
     s.Encrypt_Default = ini.ReadBool(safety, QStringLiteral("Encrypt_Default"), false);
-    s.Save_Path = ini.ReadString(safety, QStringLiteral("Save_Path"), QString::fromStdString(DefaultBackupFolder()))
-                      .toStdString();
+    s.Save_Path = BackupFolderSetting(
+        ini.ReadString(safety, QStringLiteral("Save_Path"), QString::fromStdString(DefaultBackupFolder())));
 
-    s.PrintFileName = ini.ReadString(QStringLiteral("Printer"), QStringLiteral("PrintFileName"),
-                                     QString::fromStdString(DefaultPrintFileName()))
-                          .toStdString();
+    s.PrintFileName = PrintFileSetting(ini.ReadString(QStringLiteral("Printer"), QStringLiteral("PrintFileName"),
+                                                      QString::fromStdString(DefaultPrintFileName())));
     return s;
+}
+
+std::string BackupFolderSetting(const QString& stored) {
+    // The options dialog lets the field be emptied: that means the default.
+    if (stored.trimmed().isEmpty()) {
+        return DefaultBackupFolder();
+    }
+    return InProgramFolder(stored.toStdString());
+}
+
+std::string PrintFileSetting(const QString& stored) {
+    return InProgramFolder(stored.toStdString());
 }
 
 void WriteCloseSettings(TIniFile& ini, const TWindowGeometry& g, const std::string& dbPath) {

@@ -39,8 +39,15 @@ struct TWindowGeometry {
     bool maximized = false;
 };
 
-// Reads every key the start sequence reads, with the start defaults.
+// Reads every key the start sequence reads, with the start defaults. Relative
+// paths (database, backup folder, print file) are taken below the program folder.
 TProgramSettings ReadStartSettings(const TIniFile& ini);
+
+// The backup folder a stored Save_Path names: below the program folder when
+// relative, the default DB_SAVE/ when empty.
+std::string BackupFolderSetting(const QString& stored);
+// The print file a stored PrintFileName names: below the program folder when relative.
+std::string PrintFileSetting(const QString& stored);
 
 // The close sequence: the main window's geometry, and db_path and DB_locations/loc1
 // only when they are missing.

@@ -2,6 +2,8 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 namespace mirvalo {
 
 bool IsReminderSwitch(const QStringList& arguments) {
@@ -13,6 +15,11 @@ std::string StartDatabaseFolder(const std::string& dbPath) {
         return ProgramFolder();
     }
     return IncludeTrailingSeparator(dbPath);
+}
+
+int ClampedBarWidth(int stored, int availableWidth, int minimumWidth) {
+    const int low = std::max(1, std::min(minimumWidth, availableWidth));
+    return std::clamp(stored, low, std::max(low, availableWidth));
 }
 
 } // namespace mirvalo

@@ -16,4 +16,8 @@ bool IsReminderSwitch(const QStringList& arguments);
 // when it is empty (never the root of the file system).
 std::string StartDatabaseFolder(const std::string& dbPath);
 
+// The main window's width from the stored mainwidth: no wider than the screen's
+// available width, no narrower than the bar's smallest width (nor than 1 pixel).
+int ClampedBarWidth(int stored, int availableWidth, int minimumWidth);
+
 } // namespace mirvalo

@@ -467,13 +467,13 @@ TListForm* TKalendForm::PaintBoxMouseUp(int x, int y) {
     }
     if (std::abs(curX_ - downX_) < 5 && std::abs(curY_ - downY_) < 5) {
         const THitResult h = HitTest(downX_, downY_);
-        if (!h.hit) {
+        if (!h.hit || !owner_->DatabaseAvailable()) {
             return nullptr;
         }
         return OpenDayList(h.day, h.month, h.year, h.onSpanMark);
     }
     const TBand band = SampleBand(downX_, downY_, curX_, curY_, view_, marks_);
-    if (band.days.empty()) {
+    if (band.days.empty() || !owner_->DatabaseAvailable()) {
         return nullptr; // a band over no day opens nothing
     }
     return OpenRangeList(band);

@@ -114,6 +114,13 @@ bool ForceDirectories(const std::string& path) {
     return QDir().mkpath(QString::fromStdString(path));
 }
 
+std::string InProgramFolder(const std::string& path) {
+    if (path.empty() || QDir::isAbsolutePath(QString::fromStdString(path))) {
+        return path;
+    }
+    return ProgramFolder() + path;
+}
+
 std::string IncludeTrailingSeparator(const std::string& path) {
     if (!path.empty() && path.back() == '/') {
         return path;

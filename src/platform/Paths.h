@@ -30,5 +30,9 @@ bool FileExists(const std::string& path);
 bool ForceDirectories(const std::string& path);
 // Appends '/' when path does not end in one.
 std::string IncludeTrailingSeparator(const std::string& path);
+// A path from the settings: a relative one is taken as below the program folder
+// (never the folder the program happened to be started from); an absolute or
+// empty one stays as it is.
+std::string InProgramFolder(const std::string& path);
 
 } // namespace mirvalo

@@ -5,7 +5,7 @@ namespace mirvalo {
 
 struct Timing {
     int directoryPollMs = 200;    // how often Open looks for the database directory
-    int openPauseMs = 1000;       // pause after the directory appeared
+    int openPauseMs = 1000;       // pause after a directory that had to be waited for appeared
     int openRetryLimitMs = 5000;  // how long Open retries to open the data files
     int openRetryPollMs = 100;    // pause between two tries
     int idFileLockLimitMs = 5000; // how long an id allocation waits for next_id.db

@@ -41,8 +41,9 @@ public:
     const std::string& MemoFileName() const { return memoFileName_; }
     const std::string& KontFileName() const { return kontFileName_; }
 
-    // Waits up to timeoutMs for the directory, creates missing files with their
-    // headers and opens the three data files. True when all three are open.
+    // Waits up to timeoutMs for the directory (and, when it had to wait, pauses
+    // once more before touching it), creates missing files with their headers
+    // and opens the three data files. True when all three are open.
     // Before opening it mends what a crash or a full disk leaves behind: a data
     // file cut inside its header gets the rest of the header, and a missing
     // next_id.db beside stored records gets counters above every stored id. A

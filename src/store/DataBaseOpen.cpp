@@ -60,6 +60,7 @@ bool TDataBase::Open(int timeoutMs) {
     const Timing& timing = Timing::Get();
     const std::string dir = DirectoryOf(idFileName_);
     const std::int64_t start = Clock::TickCount();
+    bool waited = false;
     while (!DirectoryExists(dir)) {
         if (Clock::TickCount() - start > timeoutMs) {
             return false;
@@ -68,8 +69,14 @@ bool TDataBase::Open(int timeoutMs) {
             return false;
         }
         Clock::Sleep(timing.directoryPollMs);
+        waited = true;
     }
-    Clock::Sleep(timing.openPauseMs);
+    // A directory that has just appeared (a network drive being connected) is
+    // given a moment before its files are touched; one that was there at the
+    // first look needs none.
+    if (waited) {
+        Clock::Sleep(timing.openPauseMs);
+    }
 
     // A rebuild of another program is waited for; one that was interrupted is
     // finished or rolled back before anything is created or opened.

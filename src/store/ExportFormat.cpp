@@ -214,8 +214,29 @@ public:
 
 private:
     bool Fail(const char* name, std::string_view field) {
-        error_ = std::string("ungültiger Wert im Feld ") + name + ": \"" + Cp1252ToUtf8(field.substr(0, 40)) + "\"";
+        error_ = std::string("ungültiger Wert im Feld ") + name + ": \"" + Readable(field) + "\"";
         return false;
+    }
+
+    // The start of a field as the user would see it in an editor: UTF-8 as such
+    // (Windows-1252 when it is none), control characters as <0x..>.
+    static std::string Readable(std::string_view field) {
+        const QByteArrayView bytes(field.data(), static_cast<qsizetype>(field.size()));
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            text = QString::fromStdString(Cp1252ToUtf8(field));
+        }
+        QString shown;
+        for (const QChar c : text.left(40)) {
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+                shown += QStringLiteral("<0x%1>").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            } else {
+                shown += c;
+            }
+        }
+        return shown.toStdString();
     }
 
     std::string& error_;
@@ -256,7 +277,11 @@ int ReadExportFile(const std::string& path, std::vector<Rec>& records, std::stri
     if (!ReadWholeFile(path, content, error)) {
         return -1;
     }
-    const std::string_view all(content);
+    std::string_view all(content);
+    // An editor may put a byte-order mark before the first line.
+    if (all.starts_with("\xEF\xBB\xBF")) {
+        all.remove_prefix(3);
+    }
     const std::string fileName = QDir(QString::fromStdString(path)).dirName().toStdString();
     std::size_t lines = 0;
     for (const char* p = all.data(); (p = static_cast<const char*>(std::memchr(p, '\n', all.data() + all.size() - p)));

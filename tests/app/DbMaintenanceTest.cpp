@@ -2,16 +2,11 @@
 #include "platform/Paths.h"
 #include "store/ExportFormat.h"
 #include "store/StoreFixture.h"
+#include "support/CoreFileFaults.h"
 
 #include <QDir>
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
 #include <optional>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -22,48 +17,6 @@ namespace {
 struct Snapshot {
     std::string files[4];
     bool operator==(const Snapshot&) const = default;
-};
-
-// Lets writes beyond `bytes` per file fail with EFBIG, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
-
-// Makes a directory immutable for a scope: nothing in it can be created, deleted
-// or renamed, not even by root (for whom permission bits change nothing).
-class ImmutableDirectory {
-public:
-    explicit ImmutableDirectory(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
-        int flags = 0;
-        ok_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
-              (flags |= FS_IMMUTABLE_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~ImmutableDirectory() {
-        int flags = 0;
-        if (ok_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    int fd_;
-    bool ok_ = false;
 };
 
 } // namespace

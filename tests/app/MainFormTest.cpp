@@ -1,10 +1,12 @@
 #include "app/MainForm.h"
 #include "app/AppFixture.h"
+#include "app/Startup.h"
 #include "calendar/KalendForm.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 
@@ -14,13 +16,15 @@ using namespace mirvalo::test;
 using MainFormStart = ProgramTest;
 
 TEST_F(MainFormStart, FirstStartWithoutSettingsUsesTheProgramFolderAndWritesGeometryAtClose) {
+    int screenWidth = 0;
     {
         TMainForm form;
         ASSERT_FALSE(form.ConnectFailed());
         EXPECT_EQ(form.DbPath(), home.Path());
         EXPECT_EQ(form.StatusDbPanel()->text().toStdString(), " DB-Pfad: " + home.Path());
-        EXPECT_EQ(form.width(), 1000);
-        EXPECT_EQ(form.pos(), QPoint(0, 0)); // -8 only under a frame 8 pixels wide
+        screenWidth = form.screen()->availableGeometry().width();
+        EXPECT_EQ(form.width(), std::min(1000, screenWidth)); // the default, on a screen that holds it
+        EXPECT_EQ(form.pos(), QPoint(0, 0));                  // -8 only under a frame 8 pixels wide
         EXPECT_EQ(form.minimumHeight(), form.maximumHeight());
         EXPECT_EQ(form.StartMonth(), 12);
         EXPECT_EQ(form.StartYear(), 2026);
@@ -43,9 +47,38 @@ TEST_F(MainFormStart, FirstStartWithoutSettingsUsesTheProgramFolderAndWritesGeom
     const TIniFile ini = Ini();
     EXPECT_EQ(ini.ReadSection("Defaults"),
               QStringList({"maintop", "mainleft", "mainwidth", "mainheight", "mainmaximized", "db_path"}));
-    EXPECT_EQ(ini.ReadInteger("Defaults", "mainwidth", 0), 1000);
+    EXPECT_EQ(ini.ReadInteger("Defaults", "mainwidth", 0), std::min(1000, screenWidth));
     EXPECT_EQ(ini.ReadString("Defaults", "db_path", ""), QString::fromStdString(home.Path()));
     EXPECT_EQ(ini.ReadSectionValues("DB_locations"), QStringList({"loc1=" + QString::fromStdString(home.Path())}));
+}
+
+TEST_F(MainFormStart, AStoredWidthBeyondTheScreenIsKeptOnItAndWrittenBackSo) {
+    Ini().WriteString("Defaults", "mainwidth", "99999");
+    int available = 0;
+    {
+        TMainForm form;
+        const QRect area = form.screen()->availableGeometry();
+        available = area.width();
+        EXPECT_EQ(form.width(), available);
+        EXPECT_TRUE(area.contains(form.geometry().topLeft()));
+        form.show();
+        form.MenuProgrammendeClick();
+    }
+    EXPECT_EQ(Ini().ReadInteger("Defaults", "mainwidth", 0), available);
+}
+
+TEST(BarWidth, TheStoredWidthIsClampedToTheScreen) {
+    struct Case {
+        int stored, available, minimum, expected;
+    };
+    const Case cases[] = {
+        {1000, 1920, 300, 1000}, {99999, 1920, 300, 1920}, {1000, 800, 300, 800}, {10, 1920, 300, 300},
+        {-5, 1920, 0, 1},        {1000, 200, 300, 200},    {0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClampedBarWidth(c.stored, c.available, c.minimum), c.expected)
+            << c.stored << " on " << c.available << " (at least " << c.minimum << ")";
+    }
 }
 
 TEST_F(MainFormStart, SettingsAreReadAndAnInvalidWidthFallsBack) {
@@ -62,7 +95,7 @@ TEST_F(MainFormStart, SettingsAreReadAndAnInvalidWidthFallsBack) {
     }
     {
         TMainForm form;
-        EXPECT_EQ(form.width(), 1000);
+        EXPECT_EQ(form.width(), std::min(1000, form.screen()->availableGeometry().width()));
         EXPECT_EQ(form.DbPath(), dbDir + "/");
         EXPECT_EQ(form.StatusDbPanel()->text().toStdString(), " DB-Pfad: " + dbDir); // as read
         EXPECT_EQ(form.Settings().month_count, 4);

@@ -206,6 +206,32 @@ TEST_F(ExportFile, EmptyLinesAreSkippedAndAnyBadLineFailsTheWholeFile) {
     EXPECT_EQ(ReadAppointmentExport(dir.File("Kalender.exp"), recs, error), -1);
 }
 
+TEST_F(ExportFile, AByteOrderMarkIsSkippedAndRefusalsAreReadable) {
+    const std::string bom = "\xEF\xBB\xBF";
+    std::vector<TKalRec> recs;
+    std::vector<TKontakteRec> contacts;
+    std::string error;
+    WriteFile(dir.File("Kalender.exp"), bom + kSampleLine + kSampleLine);
+    ASSERT_EQ(ReadAppointmentExport(dir.File("Kalender.exp"), recs, error), 2) << error;
+    EXPECT_EQ(recs[0].Day, 5);
+    WriteFile(dir.File("Kontakte.exp"), bom + kContactLine);
+    ASSERT_EQ(ReadContactExport(dir.File("Kontakte.exp"), contacts, error), 1) << error;
+    EXPECT_EQ(contacts[0].Name, SampleContact().Name);
+
+    // Only at the very start: a second one is a wrong value, shown as the user
+    // sees it, with the line it stands in.
+    const std::pair<std::string, std::string> refused[] = {
+        {kSampleLine + bom + kSampleLine, "Kalender.exp, Zeile 2: ungültiger Wert im Feld Tag: \"<0xfeff>5\""},
+        {"\xC3\xA4" + kSampleLine, "Kalender.exp, Zeile 1: ungültiger Wert im Feld Tag: \"ä5\""},
+        {"\x01" + kSampleLine, "Kalender.exp, Zeile 1: ungültiger Wert im Feld Tag: \"<0x01>5\""},
+    };
+    for (const auto& [content, message] : refused) {
+        WriteFile(dir.File("Kalender.exp"), content);
+        EXPECT_EQ(ReadAppointmentExport(dir.File("Kalender.exp"), recs, error), -1);
+        EXPECT_EQ(error, message);
+    }
+}
+
 TEST_F(ExportFile, WritersTakeEveryRecordOrOnlyTheLiveOnes) {
     AddOn(1, 2, 2026, "eins");
     AddOn(2, 2, 2026, "zwei", [](TKalRec& r) {
