@@ -3,15 +3,20 @@
 #include "app/DbLocations.h"
 #include "app/MainForm.h"
 #include "calendar/KalendForm.h"
+#include "calendar/MonthGrid.h"
+#include "contacts/ContactRules.h"
 #include "store/ExportFormat.h"
 #include "store/RecordFormat.h"
+#include "support/CoreFileFaults.h"
 #include "support/CoreRecords.h"
+#include "support/GuiModal.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace mirvalo;
@@ -50,6 +55,14 @@ protected:
         EXPECT_EQ(r.caption, caption);
         EXPECT_TRUE(r.text.startsWith(start)) << r.text.toStdString();
         EXPECT_EQ(r.icon, icon);
+    }
+
+    static int VisibleWindows() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            n += w->isVisible() ? 1 : 0;
+        }
+        return n;
     }
 
     std::unique_ptr<TMainForm> form;
@@ -218,10 +231,35 @@ TEST_F(DbCommands, AFailedSwitchLeavesNoCommandOnAClosedDatabase) {
                   DialogIcon::Error);
     EXPECT_EQ(calendar->DayMarks().Get(10, 12), 0) << "the calendar left open shows no marks";
 
-    for (const char* command :
-         {"MenuDBneuClick", "MenuDBsaveClick", "MenuDBexportClick", "MenuDBImportClick", "MenuReorganisierenClick"}) {
+    // Every command that needs the database gives the message and opens nothing:
+    // no dialog to type an appointment into, no window over the closed files.
+    {
+        ModalScript noModalWindow;
+        const int windowsBefore = VisibleWindows();
+        for (const char* command :
+             {"MenuDBneuClick", "MenuDBsaveClick", "MenuDBexportClick", "MenuDBImportClick", "MenuReorganisierenClick",
+              "MenuNeuerTerminClick", "MenuOpenTermingeneratorClick", "MenuImportiCalClick", "MenuOpenKalenderClick",
+              "MenuZeichenkettenClick", "MenuZeitspannenClick", "MenuAllEncodedClick", "MenuStartReminderClick",
+              "MenuOverClick", "MenuReminderBearbeitenClick", "MenuReminderOverBearbeitenClick", "MenuKontListClick",
+              "MenuStatistikClick"}) {
+            const std::size_t asked = dialogs.Requests().size();
+            dialogs.Answer(mrOk);
+            form->MenuItem(command)->trigger();
+            ASSERT_EQ(dialogs.Requests().size(), asked + 1) << command;
+            EXPECT_EQ(dialogs.Last().caption, "Fehler") << command;
+            EXPECT_TRUE(dialogs.Last().text.startsWith("Leider klappt der Datenbank-Connect nicht!")) << command;
+            EXPECT_EQ(VisibleWindows(), windowsBefore) << command;
+        }
+        EXPECT_TRUE(form->ListWindows().isEmpty());
+        EXPECT_EQ(form->SingleWindowRef(SingleWindow::Contacts), nullptr);
+        EXPECT_EQ(form->CalendarWindows().size(), 1);
+
+        // A click on a day of the calendar left open.
+        const TDayCell cell = DayCellOf(10, 12, 2026);
+        const TGridRect box = DayBox(BlockX0(0), cell.column, cell.row);
         dialogs.Answer(mrOk);
-        form->MenuItem(command)->trigger();
+        calendar->PaintBoxMouseDown(box.left + 5, box.top + 5, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(calendar->PaintBoxMouseUp(box.left + 5, box.top + 5), nullptr);
         ExpectMessage("Fehler", "Leider klappt der Datenbank-Connect nicht!", DialogIcon::Error);
     }
 
@@ -232,6 +270,109 @@ TEST_F(DbCommands, AFailedSwitchLeavesNoCommandOnAClosedDatabase) {
     EXPECT_EQ(form->DbPath(), other + "/");
     EXPECT_EQ(form->StatusDbPanel()->text().toStdString(), " DB-Pfad: " + other + "/");
     EXPECT_TRUE(FileExists(other + "/kalender.db"));
+
+    // With a database open again the commands work.
+    const std::size_t asked = dialogs.Requests().size();
+    form->MenuItem("MenuZeitspannenClick")->trigger();
+    EXPECT_EQ(dialogs.Requests().size(), asked);
+    EXPECT_EQ(form->ListWindows().size(), 1);
+    form->CloseListWindows();
+}
+
+TEST_F(DbCommands, AReorganisationThatFailsWhileRebuildingSaysSo) {
+    AddAppointments();
+    ASSERT_TRUE(EnsureBackupFolder(form->Settings().Save_Path));
+    const std::string before = Db("kalender.db") + Db("memo.db") + Db("kontakte.db") + Db("next_id.db");
+    {
+        // The database's folder cannot change: emptying it fails, the copy goes back.
+        ImmutableDirectory readOnly(home.Path());
+        if (!readOnly.Ok()) {
+            GTEST_SKIP() << "the file system cannot make a directory read-only for this user";
+        }
+        dialogs.Answer(mrOk);
+        dialogs.Answer(mrNo);
+        dialogs.Answer(mrOk);
+        form->MenuReorganisierenClick();
+    }
+    ExpectMessage("Fehler", "Bei der Reorganisation ist ein Fehler aufgetreten!\n\n", DialogIcon::Error);
+    EXPECT_TRUE(dialogs.Last().text.contains("kalender.db")) << dialogs.Last().text.toStdString();
+    EXPECT_TRUE(dialogs.Last().text.endsWith("Die Datenbasis ist unverändert.")) << dialogs.Last().text.toStdString();
+    EXPECT_EQ(Db("kalender.db") + Db("memo.db") + Db("kontakte.db") + Db("next_id.db"), before);
+}
+
+TEST_F(DbCommands, APurgedContactsAppointmentShowsNoNewContactAfterReorganisation) {
+    TKontakteRec anna;
+    anna.Name = "Anna";
+    anna.KontId = 1;
+    TKontakteRec bernd;
+    bernd.Name = "Bernd";
+    bernd.KontId = 2;
+    bernd.State = 'L';
+    form->DataBase().AddKontakt(anna);
+    form->DataBase().AddKontakt(bernd);
+    TKalRec meeting = MakeRec(5, 1, 2027);
+    meeting.Text = "Besprechung mit Bernd";
+    meeting.KontId = 2;
+    form->DataBase().AddTermin(meeting);
+
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrNo);
+    dialogs.Answer(mrOk);
+    form->MenuReorganisierenClick();
+    ExpectMessage("Info", "Reorganisation ohne Fehler durchgeführt!\n\nEntfernt wurden 0 Termine und 1 Kontakte.",
+                  DialogIcon::Information);
+
+    TKontakteRec neu;
+    neu.Name = "Neukunde";
+    form->DataBase().AddKontakt(neu);
+    EXPECT_NE(neu.KontId, 2);
+    TKalRec stored;
+    stored.RecNo = 1;
+    ASSERT_TRUE(form->DataBase().ReadTermin(stored));
+    EXPECT_EQ(stored.Text, "Besprechung mit Bernd");
+    TKontakteRec shown;
+    EXPECT_FALSE(FindActiveContact(form->DataBase(), stored.KontId, shown)) << "the appointment shows " << std::string(shown.Name);
+}
+
+TEST_F(DbCommands, WechselnToAFolderNotThereYetShowsTheWaitWindow) {
+    const std::string late = home.Path() + "spaeter";
+    QString shown;
+    int ticks = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
+                shown = w->findChild<QLabel*>("LabelPfad")->text();
+                // The folder appears while the window is up (a drive being connected).
+                if (++ticks == 3) {
+                    QDir().mkdir(QString::fromStdString(late));
+                }
+            }
+        }
+    });
+    watch.start();
+    EXPECT_TRUE(form->SwitchDatabase(late));
+    EXPECT_EQ(shown.toStdString(), "Warte auf das Datenbank-Verzeichnis:\n" + late + "/");
+    EXPECT_TRUE(FileExists(late + "/kalender.db"));
+
+    // "Abbrechen" ends the wait at once: the connect message, no database.
+    shown.clear();
+    QObject::disconnect(&watch, nullptr, nullptr, nullptr);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
+                shown = w->findChild<QLabel*>("LabelPfad")->text();
+                w->findChild<QPushButton*>("BitBtnAbbrechen")->click();
+            }
+        }
+    });
+    const std::int64_t start = Clock::TickCount();
+    dialogs.Answer(mrOk);
+    EXPECT_FALSE(form->SwitchDatabase(home.Path() + "nie"));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_LT(Clock::TickCount() - start, 5000);
+    ExpectMessage("Fehler", "Leider klappt der Datenbank-Connect nicht!", DialogIcon::Error);
 }
 
 TEST_F(DbCommands, WechselnRunsTheLocationDialogAndSwitches) {

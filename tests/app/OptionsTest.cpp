@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "platform/Paths.h"
 #include "support/CoreTestDir.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,35 @@ TEST(Options, OkTakesTheTypedValuesWithTheMendedRules) {
     EXPECT_EQ(TooManyRemindDays(typed), 4);
     typed.besond_remind_nach = "999";
     EXPECT_EQ(TooManyRemindDays(typed), 0);
+}
+
+TEST(Options, PathsTakenFromTheDialogLieBelowTheProgramFolder) {
+    TestDir home;
+    qputenv("MIRVALO_HOME", QByteArray::fromStdString(home.Path()));
+    ResetProgramFolder();
+    struct Case {
+        const char* savePath;
+        const char* printFile;
+        std::string backupFolder;
+        std::string printFileName;
+    };
+    const Case cases[] = {
+        {"", "Druck.txt", home.Path() + "DB_SAVE/", home.Path() + "Druck.txt"},
+        {"  ", "/tmp/Print.txt", home.Path() + "DB_SAVE/", "/tmp/Print.txt"},
+        {"Sicherung/", "a/b.txt", home.Path() + "Sicherung/", home.Path() + "a/b.txt"},
+        {"/srv/sicher", "", "/srv/sicher", ""},
+    };
+    for (const Case& c : cases) {
+        OptionValues v;
+        v.Save_Path = QString::fromUtf8(c.savePath);
+        v.PrintFileName = QString::fromUtf8(c.printFile);
+        TProgramSettings s;
+        ApplyOptionValues(s, v);
+        EXPECT_EQ(s.Save_Path, c.backupFolder) << c.savePath;
+        EXPECT_EQ(s.PrintFileName, c.printFileName) << c.printFile;
+    }
+    qunsetenv("MIRVALO_HOME");
+    ResetProgramFolder();
 }
 
 TEST(Options, PrintFileRuleCountsOnlyTheFileNamesDots) {

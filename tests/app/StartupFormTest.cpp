@@ -1,6 +1,7 @@
 // Start failures reach the user as German messages and end the program cleanly.
 #include "app/AppFixture.h"
 #include "app/MainForm.h"
+#include "platform/Timing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,6 +73,74 @@ TEST_F(StartFailures, TheWaitForAMissingDatabaseFolderShowsThePathAndCanBeStoppe
     }
     EXPECT_EQ(shown, QString::fromStdString("Warte auf das Datenbank-Verzeichnis:\n" + missing + "/"));
     EXPECT_LT(Clock::TickCount() - start, 60000); // stopped before the minute was over
+}
+
+TEST_F(StartFailures, RelativePathsOfTheSettingsLieBelowTheProgramFolderWhereverTheProgramStarts) {
+    {
+        TIniFile ini = Ini();
+        ini.WriteString("Defaults", "db_path", "reldb");
+        ini.WriteString("Safety", "Save_Path", "sicher");
+        ini.WriteString("Printer", "PrintFileName", "druck/Print.txt");
+    }
+    QDir().mkdir(QString::fromStdString(home.Path() + "reldb"));
+    TestDir elsewhere; // the folder the program is started from
+    const QString startedIn = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(elsewhere.Path()));
+    QDir().mkdir(QStringLiteral("reldb"));
+    {
+        TMainForm form;
+        ASSERT_FALSE(form.ConnectFailed());
+        EXPECT_EQ(form.DbPath(), home.Path() + "reldb/");
+        EXPECT_EQ(form.StatusDbPanel()->text().toStdString(), " DB-Pfad: " + home.Path() + "reldb");
+        EXPECT_TRUE(FileExists(home.Path() + "reldb/kalender.db"));
+        EXPECT_FALSE(FileExists(elsewhere.Path() + "reldb/kalender.db"));
+        EXPECT_EQ(form.Settings().PrintFileName, home.Path() + "druck/Print.txt");
+        dialogs.Answer(mrOk);
+        form.MenuDBsaveClick();
+        EXPECT_TRUE(dialogs.Last().text.contains(QString::fromStdString("im Pfad\n\n" + home.Path() + "sicher/")))
+            << dialogs.Last().text.toStdString();
+        EXPECT_EQ(QDir(QString::fromStdString(home.Path() + "sicher")).entryList(QDir::Files).size(), 4);
+        EXPECT_FALSE(DirectoryExists(elsewhere.Path() + "sicher"));
+    }
+    QDir::setCurrent(startedIn);
+}
+
+TEST_F(StartFailures, AnEmptyBackupFolderIsTheDefaultOne) {
+    Ini().WriteString("Safety", "Save_Path", "");
+    TMainForm form;
+    ASSERT_FALSE(form.ConnectFailed());
+    EXPECT_EQ(form.Settings().Save_Path, home.Path() + "DB_SAVE/");
+    dialogs.Answer(mrOk);
+    form.MenuDBsaveClick();
+    EXPECT_EQ(dialogs.Last().caption, "Hinweis") << dialogs.Last().text.toStdString();
+    EXPECT_TRUE(FileExists(home.Path() + "DB_SAVE/kalender.db_261215090000"));
+}
+
+TEST_F(StartFailures, TheStartPausesOnlyAfterWaitingForTheDatabaseFolder) {
+    const int pause = Timing::Get().openPauseMs;
+    {
+        const std::int64_t start = Clock::TickCount();
+        TMainForm form;
+        ASSERT_FALSE(form.ConnectFailed());
+        EXPECT_LT(Clock::TickCount() - start, pause) << "the folder was there at the first look";
+    }
+    const std::string late = home.Path() + "Netzlaufwerk";
+    Ini().WriteString("Defaults", "db_path", QString::fromStdString(late));
+    QTimer appear;
+    appear.setInterval(0);
+    QObject::connect(&appear, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
+                QDir().mkdir(QString::fromStdString(late));
+            }
+        }
+    });
+    appear.start();
+    const std::int64_t start = Clock::TickCount();
+    TMainForm form;
+    ASSERT_FALSE(form.ConnectFailed());
+    EXPECT_GE(Clock::TickCount() - start, Timing::Get().directoryPollMs + pause);
+    EXPECT_EQ(form.DbPath(), late + "/");
 }
 
 TEST_F(StartFailures, AnEmptyDatabasePathMeansTheProgramFolder) {
