@@ -8,6 +8,9 @@
 #include "support/CoreTestDir.h"
 #include "support/GuiScriptedDialogs.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,6 +32,27 @@ protected:
 
     TestDir home;
     ScriptedDialogs dialogs;
+};
+
+// Calls step with the database wait window each time the event loop turns while
+// it is up (the wait runs its own loop), for as long as the object lives.
+class WaitWindowWatch {
+public:
+    explicit WaitWindowWatch(std::function<void(QWidget* window)> step) : step_(std::move(step)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("DbWaitForm") && w->isVisible()) {
+                    step_(w);
+                }
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> step_;
+    QTimer timer_;
 };
 
 // A running main window on the test's program folder, for the window tests.

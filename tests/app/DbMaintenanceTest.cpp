@@ -3,6 +3,7 @@
 #include "store/ExportFormat.h"
 #include "store/StoreFixture.h"
 #include "support/CoreFileFaults.h"
+#include "support/CoreRecords.h"
 
 #include <QDir>
 #include <functional>
@@ -311,16 +312,7 @@ TEST_F(Maintenance, AnExportWhoseSecondFileFailsLeavesTheEarlierPairByteIdentica
 
 TEST_F(Maintenance, APurgedContactsIdIsNeverGivenToANewContact) {
     // Contact 2 is deleted; an appointment still links to it.
-    TKontakteRec anna;
-    anna.Name = "Anna";
-    anna.KontId = 1;
-    TKontakteRec bernd;
-    bernd.Name = "Bernd";
-    bernd.KontId = 2;
-    bernd.State = 'L';
-    db.AddKontakt(anna);
-    db.AddKontakt(bernd);
-    AddOn(5, 1, 2027, "Besprechung mit Bernd", [](TKalRec& r) { r.KontId = 2; });
+    AddMeetingWithDeletedBernd(db);
     ASSERT_EQ(ReorganiseDatabase(db, backup, Clock::Now()).step, RebuildStep::Done);
 
     TKontakteRec neu;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -301,19 +302,7 @@ TEST_F(DbCommands, AReorganisationThatFailsWhileRebuildingSaysSo) {
 }
 
 TEST_F(DbCommands, APurgedContactsAppointmentShowsNoNewContactAfterReorganisation) {
-    TKontakteRec anna;
-    anna.Name = "Anna";
-    anna.KontId = 1;
-    TKontakteRec bernd;
-    bernd.Name = "Bernd";
-    bernd.KontId = 2;
-    bernd.State = 'L';
-    form->DataBase().AddKontakt(anna);
-    form->DataBase().AddKontakt(bernd);
-    TKalRec meeting = MakeRec(5, 1, 2027);
-    meeting.Text = "Besprechung mit Bernd";
-    meeting.KontId = 2;
-    form->DataBase().AddTermin(meeting);
+    AddMeetingWithDeletedBernd(form->DataBase());
 
     dialogs.Answer(mrOk);
     dialogs.Answer(mrNo);
@@ -331,41 +320,31 @@ TEST_F(DbCommands, APurgedContactsAppointmentShowsNoNewContactAfterReorganisatio
     ASSERT_TRUE(form->DataBase().ReadTermin(stored));
     EXPECT_EQ(stored.Text, "Besprechung mit Bernd");
     TKontakteRec shown;
-    EXPECT_FALSE(FindActiveContact(form->DataBase(), stored.KontId, shown)) << "the appointment shows " << std::string(shown.Name);
+    EXPECT_FALSE(FindActiveContact(form->DataBase(), stored.KontId, shown))
+        << "the appointment shows " << std::string(shown.Name);
 }
 
 TEST_F(DbCommands, WechselnToAFolderNotThereYetShowsTheWaitWindow) {
     const std::string late = home.Path() + "spaeter";
     QString shown;
     int ticks = 0;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
-                shown = w->findChild<QLabel*>("LabelPfad")->text();
-                // The folder appears while the window is up (a drive being connected).
-                if (++ticks == 3) {
-                    QDir().mkdir(QString::fromStdString(late));
-                }
-            }
+    std::optional<WaitWindowWatch> watch;
+    watch.emplace([&](QWidget* w) {
+        shown = w->findChild<QLabel*>("LabelPfad")->text();
+        // The folder appears while the window is up (a drive being connected).
+        if (++ticks == 3) {
+            QDir().mkdir(QString::fromStdString(late));
         }
     });
-    watch.start();
     EXPECT_TRUE(form->SwitchDatabase(late));
     EXPECT_EQ(shown.toStdString(), "Warte auf das Datenbank-Verzeichnis:\n" + late + "/");
     EXPECT_TRUE(FileExists(late + "/kalender.db"));
 
     // "Abbrechen" ends the wait at once: the connect message, no database.
     shown.clear();
-    QObject::disconnect(&watch, nullptr, nullptr, nullptr);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
-                shown = w->findChild<QLabel*>("LabelPfad")->text();
-                w->findChild<QPushButton*>("BitBtnAbbrechen")->click();
-            }
-        }
+    watch.emplace([&](QWidget* w) {
+        shown = w->findChild<QLabel*>("LabelPfad")->text();
+        w->findChild<QPushButton*>("BitBtnAbbrechen")->click();
     });
     const std::int64_t start = Clock::TickCount();
     dialogs.Answer(mrOk);

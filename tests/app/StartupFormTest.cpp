@@ -53,17 +53,10 @@ TEST_F(StartFailures, TheWaitForAMissingDatabaseFolderShowsThePathAndCanBeStoppe
     const std::string missing = home.Path() + "Netzlaufwerk/Kalender";
     Ini().WriteString("Defaults", "db_path", QString::fromStdString(missing));
     QString shown;
-    QTimer answer;
-    answer.setInterval(0);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
-                shown = w->findChild<QLabel*>("LabelPfad")->text();
-                w->findChild<QPushButton*>("BitBtnAbbrechen")->click();
-            }
-        }
+    const WaitWindowWatch answer([&](QWidget* w) {
+        shown = w->findChild<QLabel*>("LabelPfad")->text();
+        w->findChild<QPushButton*>("BitBtnAbbrechen")->click();
     });
-    answer.start();
     dialogs.Answer(mrAbort);
     const std::int64_t start = Clock::TickCount();
     {
@@ -126,16 +119,7 @@ TEST_F(StartFailures, TheStartPausesOnlyAfterWaitingForTheDatabaseFolder) {
     }
     const std::string late = home.Path() + "Netzlaufwerk";
     Ini().WriteString("Defaults", "db_path", QString::fromStdString(late));
-    QTimer appear;
-    appear.setInterval(0);
-    QObject::connect(&appear, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "DbWaitForm" && w->isVisible()) {
-                QDir().mkdir(QString::fromStdString(late));
-            }
-        }
-    });
-    appear.start();
+    const WaitWindowWatch appear([&](QWidget*) { QDir().mkdir(QString::fromStdString(late)); });
     const std::int64_t start = Clock::TickCount();
     TMainForm form;
     ASSERT_FALSE(form.ConnectFailed());

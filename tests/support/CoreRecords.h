@@ -1,5 +1,6 @@
 #pragma once
 // Small builders of records for tests.
+#include "store/DataBase.h"
 #include "store/KalRec.h"
 
 namespace mirvalo::test {
@@ -19,6 +20,24 @@ inline TKalRec MakeRec(int d, int m, int y, int ed = 0, int em = 0, int ey = 0, 
     r.Period = TKalRec::DerivePeriod(r.Month, r.Year);
     r.Text = "Termin";
     return r;
+}
+
+// Contact 1 "Anna", active, and contact 2 "Bernd", deleted (state 'L'), and an
+// appointment "Besprechung mit Bernd" on 5 January 2027 that links to him.
+inline void AddMeetingWithDeletedBernd(TDataBase& db) {
+    TKontakteRec anna;
+    anna.Name = "Anna";
+    anna.KontId = 1;
+    TKontakteRec bernd;
+    bernd.Name = "Bernd";
+    bernd.KontId = 2;
+    bernd.State = 'L';
+    db.AddKontakt(anna);
+    db.AddKontakt(bernd);
+    TKalRec meeting = MakeRec(5, 1, 2027);
+    meeting.Text = "Besprechung mit Bernd";
+    meeting.KontId = 2;
+    db.AddTermin(meeting);
 }
 
 } // namespace mirvalo::test
