@@ -296,7 +296,7 @@ TEST_F(DbCommands, AReorganisationThatFailsWhileRebuildingSaysSo) {
         form->MenuReorganisierenClick();
     }
     ExpectMessage("Fehler", "Bei der Reorganisation ist ein Fehler aufgetreten!\n\n", DialogIcon::Error);
-    EXPECT_TRUE(dialogs.Last().text.contains("kalender.db")) << dialogs.Last().text.toStdString();
+    EXPECT_TRUE(dialogs.Last().text.contains("Dateifehler")) << dialogs.Last().text.toStdString(); // the detail
     EXPECT_TRUE(dialogs.Last().text.endsWith("Die Datenbasis ist unverändert.")) << dialogs.Last().text.toStdString();
     EXPECT_EQ(Db("kalender.db") + Db("memo.db") + Db("kontakte.db") + Db("next_id.db"), before);
 }
