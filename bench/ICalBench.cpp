@@ -88,7 +88,6 @@ void LibicalParse(const std::string& file) {
 void BM_ICalReadOwn100k(benchmark::State& state) {
     const std::string& file = File100k();
     ICalReadOptions options;
-    options.Today = QDate(2026, 5, 10);
     double own = 1e9;
     for (auto _ : state) {
         own = std::min(own, Seconds([&] {

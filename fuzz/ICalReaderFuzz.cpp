@@ -9,7 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const mirvalo::ICalReadOptions options = [] {
         mirvalo::ICalReadOptions o;
         o.LocalZone = QTimeZone(QByteArray("Europe/Berlin"));
-        o.Today = QDate(2024, 6, 1);
         return o;
     }();
     const mirvalo::ICalReadResult result =

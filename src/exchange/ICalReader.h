@@ -4,8 +4,11 @@
 //
 // Lines are unfolded on bytes before anything else, then decoded one by one as
 // UTF-8 (Windows-1252 where they are not valid UTF-8). Times are converted to the
-// local zone; recurrence rules the appointment record cannot hold are expanded
-// into their single dates (bounded), endless ones are taken once with a note.
+// local zone (a zone the file defines itself where no zone database knows the
+// TZID). A series is its recurrence set: the start, the dates of its rule and
+// RDATE, less EXDATE, with moved and cancelled occurrences in place of theirs.
+// Only endless plain monthly and yearly series become one periodic record; the
+// others are expanded into their single dates, at most kMaxOccurrences each.
 #include "exchange/ICalZones.h"
 
 #include <QDate>
@@ -29,19 +32,25 @@ struct ICalEvent {
     QString Location;
     QString Description; // line breaks as "\n"
     // Why this row is not simply the event as written: one date of an expanded
-    // series, or an endless series taken once. Empty for plain events.
+    // series. Empty for plain events.
     QString Note;
+    QString Uid; // of the event, not shown
+    // The texts have characters the records' code page cannot hold: they are
+    // left out when the row is taken over.
+    bool LosesCharacters = false;
 };
 
 struct ICalReadResult {
     std::vector<ICalEvent> Events;
-    int WithoutStart = 0;   // events without a valid start date (not importable)
-    int BrokenLines = 0;    // lines that are no property (no ":") inside an event
-    int ExpandedSeries = 0; // series that became single dates
-    int CutSeries = 0;      // of those, series cut at kMaxOccurrences
-    int EndlessSeries = 0;  // series taken once because they never end
-    int IgnoredRules = 0;   // rules that could not be read; the event is taken once
-    bool Cancelled = false; // the progress callback asked to stop
+    int WithoutStart = 0;    // events without a valid start date (not importable)
+    int BrokenLines = 0;     // lines that are no property (no ":") inside an event
+    int ExpandedSeries = 0;  // series that became single dates
+    int CutSeries = 0;       // of those, series cut at kMaxOccurrences
+    int IgnoredRules = 0;    // rules that could not be read; the event is taken once
+    int CancelledEvents = 0; // events and occurrences with STATUS:CANCELLED, not offered
+    int UnknownZones = 0;    // events whose times kept a zone nobody knows, as written
+    int LossyEvents = 0;     // events whose texts lose characters in the records
+    bool Cancelled = false;  // the progress callback asked to stop
 };
 
 // At most this many dates come from one expanded series.
@@ -49,7 +58,6 @@ inline constexpr int kMaxOccurrences = 500;
 
 struct ICalReadOptions {
     QTimeZone LocalZone = QTimeZone::systemTimeZone();
-    QDate Today; // rules ended before today are one-offs; invalid = the clock's today
     // Called now and then with the share done (0..1000); returning false stops.
     std::function<bool(int)> Progress;
 };

@@ -53,7 +53,46 @@ ZoneOffsets::ZoneOffsets(const QTimeZone& zone) : zone_(zone) {
     }
 }
 
+ZoneOffsets::ZoneOffsets(std::function<int(qint64 utc)> offsetAt) : offsetAt_(std::move(offsetAt)) {}
+
+int ZoneOffsets::OffsetAt(qint64 utc) const {
+    if (offsetAt_) {
+        return offsetAt_(utc);
+    }
+    int offset = 0;
+    if (OffsetAt(utc, offset)) {
+        return offset;
+    }
+    return zone_.isValid() ? zone_.offsetFromUtc(UtcDateTime(utc)) : 0;
+}
+
+qint64 ZoneOffsets::UtcOfWall(qint64 wall) const {
+    qint64 utc = 0;
+    if (!offsetAt_ && UtcOf(wall, utc)) {
+        return utc;
+    }
+    // The offsets a day before and a day after: no zone changes its clock
+    // twice within two days.
+    const int before = OffsetAt(wall - kDay);
+    const int after = OffsetAt(wall + kDay);
+    const qint64 early = wall - before;
+    const qint64 late = wall - after;
+    const bool earlyHolds = OffsetAt(early) == before;
+    const bool lateHolds = OffsetAt(late) == after;
+    if (earlyHolds && lateHolds) {
+        return std::min(early, late); // twice: the first
+    }
+    if (lateHolds) {
+        return late;
+    }
+    return early; // the offset before the gap (or the only one that holds)
+}
+
 bool ZoneOffsets::OffsetAt(qint64 utc, int& offset) const {
+    if (offsetAt_) {
+        offset = offsetAt_(utc);
+        return true;
+    }
     if (fixed_) {
         offset = before_;
         return true;
@@ -76,6 +115,10 @@ bool ZoneOffsets::WallAt(qint64 utc, qint64& wall) const {
 }
 
 bool ZoneOffsets::UtcOf(qint64 wall, qint64& utc) const {
+    if (offsetAt_) {
+        utc = UtcOfWall(wall);
+        return true;
+    }
     // The wall time is within a day of its instant; with no transition within
     // two days of it, the offset is the same all around and the answer exact.
     const auto near = std::lower_bound(at_.begin(), at_.end(), wall - kMargin);
@@ -90,31 +133,62 @@ bool ZoneOffsets::UtcOf(qint64 wall, qint64& utc) const {
     return true;
 }
 
-QTimeZone ZoneForTzid(const QString& tzidIn) {
-    QString tzid = tzidIn.trimmed();
+namespace {
+
+// Qt looks an id up as a file under the zone folder: only names shaped like
+// zone names go there (old ones such as "US/Central" are valid but unlisted).
+QTimeZone IanaZone(const QByteArray& id) {
+    const bool zoneShaped = !id.isEmpty() && id.size() < 64 && !id.contains("..") && !id.startsWith('/') &&
+                            std::all_of(id.begin(), id.end(), [](char c) {
+                                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                       c == '/' || c == '_' || c == '-' || c == '+';
+                            });
+    if (zoneShaped) {
+        if (QTimeZone zone(id); zone.isValid()) {
+            return zone;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QTimeZone KnownZoneForTzid(const QString& tzidIn) {
+    const QString tzid = tzidIn.trimmed();
     if (tzid.isEmpty()) {
         return {};
     }
-    // Some programs prefix the IANA id with a path of their own.
-    if (const qsizetype slash = tzid.indexOf(QStringLiteral("/Tzfile/")); slash >= 0) {
-        tzid = tzid.mid(slash + 8);
-    }
     const QByteArray id = tzid.toUtf8();
-    // Qt looks an id up as a file under the zone folder: only names shaped like
-    // zone names go there (old ones such as "US/Central" are valid but unlisted).
-    const bool zoneShaped =
-        id.size() < 64 && !id.contains("..") && !id.startsWith('/') && std::all_of(id.begin(), id.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
-                   c == '-' || c == '+';
-        });
-    if (zoneShaped) {
-        if (const QTimeZone zone(id); zone.isValid()) {
-            return zone;
+    if (id.startsWith('/')) {
+        // A globally unique id: libical-based programs put the IANA id behind
+        // a path of their own ("/freeassociation.sourceforge.net/Tzfile/...",
+        // "/softwarestudio.org/Olson_20011030_5/..."). The longest tail that
+        // is a zone name is meant.
+        for (qsizetype slash = id.indexOf('/', 1); slash >= 0 && slash + 1 < id.size();
+             slash = id.indexOf('/', slash + 1)) {
+            if (QTimeZone zone = IanaZone(id.mid(slash + 1)); zone.isValid()) {
+                return zone;
+            }
         }
+        return {};
+    }
+    if (QTimeZone zone = IanaZone(id); zone.isValid()) {
+        return zone;
     }
     const QByteArray fromWindows = QTimeZone::windowsIdToDefaultIanaId(id);
     if (!fromWindows.isEmpty()) {
         return QTimeZone(fromWindows);
+    }
+    return {};
+}
+
+QTimeZone ZoneForTzid(const QString& tzidIn) {
+    if (QTimeZone zone = KnownZoneForTzid(tzidIn); zone.isValid()) {
+        return zone;
+    }
+    const QString tzid = tzidIn.trimmed();
+    if (tzid.isEmpty()) {
+        return {};
     }
     // Outlook writes the display name of the zone in the language of the
     // installation; the German ones of the zones around us, and the cities the
@@ -156,6 +230,7 @@ QTimeZone ZoneForTzid(const QString& tzidIn) {
         {u"Mountain Time", "America/Denver"},
         {u"Pacific Time", "America/Los_Angeles"},
         {u"Greenwich", "Europe/London"},
+
     };
     for (const Known& k : known) {
         if (tzid.contains(QString::fromUtf16(k.word), Qt::CaseInsensitive)) {

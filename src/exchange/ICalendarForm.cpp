@@ -15,6 +15,7 @@
 #include "ui/MaskEdit.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -36,6 +37,8 @@ namespace {
 
 constexpr const char* kSection = "ICS-ImExport";
 constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
+constexpr int kLossyRole = Qt::UserRole + 1;
+const QString kLossyHint = QStringLiteral("Zeichen, die nicht gespeichert werden können, fallen beim Übernehmen weg.");
 
 // Day + 31 * month + 404 * year of a "dd.mm.yyyy" column text.
 int RowKey(const QString& date) {
@@ -65,11 +68,20 @@ QString ReadSummary(const ICalReadResult& r) {
     if (r.CutSeries > 0) {
         lines << QStringLiteral("%1 Serie(n) nach %2 Terminen gekürzt.").arg(r.CutSeries).arg(kMaxOccurrences);
     }
-    if (r.EndlessSeries > 0) {
-        lines << QStringLiteral("%1 Serie(n) ohne Ende nur mit dem ersten Termin gelesen.").arg(r.EndlessSeries);
-    }
     if (r.IgnoredRules > 0) {
         lines << QStringLiteral("%1 unlesbare Wiederholungsregel(n) nicht beachtet.").arg(r.IgnoredRules);
+    }
+    if (r.CancelledEvents > 0) {
+        lines << QStringLiteral("%1 abgesagte(r) Termin(e) nicht angeboten.").arg(r.CancelledEvents);
+    }
+    if (r.UnknownZones > 0) {
+        lines
+            << QStringLiteral("%1 Termin(e) mit unbekannter Zeitzone: Uhrzeiten wie in der Datei.").arg(r.UnknownZones);
+    }
+    if (r.LossyEvents > 0) {
+        lines << QStringLiteral("%1 Termin(e) mit Zeichen, die nicht gespeichert werden können; sie fallen beim "
+                                "Übernehmen weg (markierte Zeilen).")
+                     .arg(r.LossyEvents);
     }
     return lines.join(QChar(u'\n'));
 }
@@ -308,6 +320,13 @@ void TiCalendarForm::AddRow(const ICalEvent& e) {
             f.setItalic(true);
             item->setFont(f);
         }
+        if (e.LosesCharacters) {
+            // Characters the records cannot hold are left out on import: the
+            // row says so before the user takes it over.
+            item->setData(kLossyRole, true);
+            item->setBackground(QColor(255, 224, 224));
+            item->setToolTip((e.Note.isEmpty() ? QString() : e.Note + QChar(u'\n')) + kLossyHint);
+        }
         table_->setItem(row, c, item);
     }
 }
@@ -327,6 +346,8 @@ ICalEvent TiCalendarForm::Row(int row) const {
     e.Summary = text(6);
     e.Location = text(7);
     e.Description = text(8);
+    const QTableWidgetItem* first = table_->item(row, 6);
+    e.LosesCharacters = first != nullptr && first->data(kLossyRole).toBool();
     return e;
 }
 

@@ -1,4 +1,5 @@
 #include "exchange/ICalReader.h"
+#include "support/CoreShared.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,9 @@ using namespace mirvalo;
 
 namespace {
 
-ICalReadOptions Berlin(QDate today = QDate(2024, 6, 1)) {
+ICalReadOptions Berlin() {
     ICalReadOptions o;
     o.LocalZone = QTimeZone(QByteArray("Europe/Berlin"));
-    o.Today = today;
     return o;
 }
 
@@ -33,7 +33,7 @@ ICalEvent Only(const std::string& text, ICalReadOptions options = Berlin()) {
 }
 
 QString CorpusDir() {
-    return QStringLiteral(MIRVALO_SHARED_DIR "/ics-corpus");
+    return SharedDir() + QStringLiteral("/ics-corpus");
 }
 
 std::string Corpus(const char* name) {
@@ -144,8 +144,15 @@ TEST(ICalReader, AlarmsOnlyFromTriggers) {
         {"TRIGGER;VALUE=DURATION:-P2W", "14"},
         {"TRIGGER:-P1D", "1"},
         {"TRIGGER;RELATED=START:-P1W6DT15H", "13"},
+        // The same lead time however it is spelled: whole days count, less
+        // than a day before the start is no lead time in days.
         {"TRIGGER;VALUE=DURATION:-PT15M", ""},
-        {"TRIGGER:PT0S", ""},
+        {"TRIGGER;VALUE=DURATION:-P0DT0H15M0S", ""},
+        {"TRIGGER:-PT48H", "2"},
+        {"TRIGGER:-P2DT0H0M0S", "2"},
+        {"TRIGGER:-P1DT12H", "1"},
+        {"TRIGGER:PT0S", "0"},
+        {"TRIGGER:-P0D", "0"},
         {"TRIGGER:P1D", ""},
         {"TRIGGER;VALUE=DATE-TIME:19760401T005545Z", ""},
         {"TRIGGER:-P5000D", "999"},
@@ -168,14 +175,16 @@ TEST(ICalReader, RecurrenceRules) {
     EXPECT_EQ(yearly.StartDate, QStringLiteral("24.12.0000"));
     EXPECT_EQ(yearly.EndDate, QString());
     EXPECT_TRUE(yearly.Note.isEmpty());
-    // A yearly rule that ended before today is a one-off.
-    EXPECT_EQ(Only(Event("DTSTART;VALUE=DATE:20200101\r\nRRULE:FREQ=YEARLY;UNTIL=20220101")).StartDate,
-              QStringLiteral("01.01.2020"));
-    // An endless weekly series is taken once, with a note.
+    // A finite yearly series, over or not, is its dates.
+    const ICalReadResult ended =
+        ReadICalendar(Event("DTSTART;VALUE=DATE:20200101\r\nRRULE:FREQ=YEARLY;UNTIL=20220101"), Berlin());
+    ASSERT_EQ(ended.Events.size(), 3u);
+    EXPECT_EQ(ended.Events[2].StartDate, QStringLiteral("01.01.2022"));
+    // An endless weekly series is expanded up to the bound, and says so.
     const ICalReadResult endless = ReadICalendar(Event("DTSTART:20240305T100000\r\nRRULE:FREQ=WEEKLY"), Berlin());
-    ASSERT_EQ(endless.Events.size(), 1u);
-    EXPECT_FALSE(endless.Events[0].Note.isEmpty());
-    EXPECT_EQ(endless.EndlessSeries, 1);
+    ASSERT_EQ(static_cast<int>(endless.Events.size()), kMaxOccurrences);
+    EXPECT_TRUE(endless.Events[0].Note.endsWith(QStringLiteral("(gekürzt)")));
+    EXPECT_EQ(endless.CutSeries, 1);
     // A finite weekly series becomes its dates, without the excluded one.
     const ICalReadResult weekly =
         ReadICalendar(Event("DTSTART;TZID=Europe/Berlin:20240305T100000\r\nDTEND;TZID=Europe/Berlin:20240305T110000\r\n"
@@ -193,10 +202,17 @@ TEST(ICalReader, RecurrenceRules) {
     EXPECT_EQ(static_cast<int>(daily.Events.size()), kMaxOccurrences);
     EXPECT_EQ(daily.CutSeries, 1);
     // Rules nobody can read leave the event a one-off.
-    const ICalReadResult bad =
-        ReadICalendar(Event("DTSTART:20240101\r\nRRULE:RRULE:AnythingRandom;FREQ=WEEKLY"), Berlin());
-    ASSERT_EQ(bad.Events.size(), 1u);
-    EXPECT_EQ(bad.Events[0].StartDate, QStringLiteral("01.01.2024"));
+    for (const char* rule : {"RRULE:AnythingRandom", "FREQ=FORTNIGHTLY;COUNT=3", "COUNT=3"}) {
+        const ICalReadResult bad = ReadICalendar(Event(std::string("DTSTART:20240101\r\nRRULE:") + rule), Berlin());
+        ASSERT_EQ(bad.Events.size(), 1u) << rule;
+        EXPECT_EQ(bad.Events[0].StartDate, QStringLiteral("01.01.2024"));
+        EXPECT_EQ(bad.IgnoredRules, 1) << rule;
+    }
+    // A stray part does not cost the rule the parts around it.
+    const ICalReadResult stray =
+        ReadICalendar(Event("DTSTART:20240101\r\nRRULE:RRULE:AnythingRandom;FREQ=WEEKLY;COUNT=3"), Berlin());
+    ASSERT_EQ(stray.Events.size(), 3u);
+    EXPECT_EQ(stray.Events[2].StartDate, QStringLiteral("15.01.2024"));
     // A weekday no month has ("the 8th Saturday of March") is not looked for
     // through the centuries: the event stays a one-off, the rule counted as ignored.
     // So are a month day none of the rule's months has and positions beyond

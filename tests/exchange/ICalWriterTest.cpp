@@ -5,6 +5,7 @@
 #include "store/Cipher.h"
 #include "store/StoreFixture.h"
 #include "support/CoreRecords.h"
+#include "support/CoreShared.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -204,7 +205,6 @@ TEST_F(ICalWriterTest, ExportThenImportGivesTheSameFields) {
     std::vector<TKalRec> stored = recs;
     const std::string ics = Export(recs);
     ICalReadOptions options;
-    options.Today = QDate(2024, 3, 1);
     const ICalReadResult read = ReadICalendar(ics, options);
     ASSERT_EQ(read.Events.size(), stored.size());
     ICalImportOptions importOptions;
@@ -279,7 +279,7 @@ TEST(ICalImport, StateAndMemoRules) {
 // The corpus folder's two validators (the Python iCalendar library and libical's
 // own bindings) accept what we write; skipped where they cannot run.
 TEST_F(ICalWriterTest, ValidatorsAcceptTheExport) {
-    const QString corpus = QStringLiteral(MIRVALO_SHARED_DIR "/ics-corpus");
+    const QString corpus = SharedDir() + QStringLiteral("/ics-corpus");
     if (!QFileInfo::exists(corpus + QStringLiteral("/ics_check.py"))) {
         GTEST_SKIP() << "no validators at " << corpus.toStdString();
     }

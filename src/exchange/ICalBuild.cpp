@@ -1,0 +1,686 @@
+#include "exchange/ICalBuild.h"
+
+#include "exchange/ICalFileZones.h"
+#include "exchange/ICalRules.h"
+#include "exchange/ICalText.h"
+#include "exchange/ICalZones.h"
+#include "platform/Cp1252.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <libical/ical.h>
+#include <string_view>
+
+namespace mirvalo {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+constexpr qint64 kDay = 86400;
+
+// Whole days and the seconds of the day of a wall time (see WallSeconds).
+qint64 DayOf(qint64 wall) {
+    return wall / kDay - (wall % kDay < 0 ? 1 : 0);
+}
+
+int SecondOfDay(qint64 wall) {
+    return static_cast<int>(wall - DayOf(wall) * kDay);
+}
+
+void PutDigits(char16_t*& out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    }
+    out += width;
+}
+
+// "dd.mm.yyyy" of a wall time.
+QString DateText(qint64 wall) {
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    QDate::fromJulianDay(DayOf(wall) + 2440588).getDate(&y, &m, &d);
+    char16_t buf[10];
+    char16_t* out = buf;
+    PutDigits(out, d, 2);
+    *out++ = u'.';
+    PutDigits(out, m, 2);
+    *out++ = u'.';
+    PutDigits(out, ((y % 10000) + 10000) % 10000, 4);
+    return QString(reinterpret_cast<const QChar*>(buf), 10);
+}
+
+// "hh:mm" of a wall time.
+QString TimeText(qint64 wall) {
+    const int s = SecondOfDay(wall);
+    char16_t buf[5];
+    char16_t* out = buf;
+    PutDigits(out, s / 3600, 2);
+    *out++ = u':';
+    PutDigits(out, s / 60 % 60, 2);
+    return QString(reinterpret_cast<const QChar*>(buf), 5);
+}
+
+// Whether a text has characters the records' code page cannot hold.
+bool LosesCharacters(const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x80 && !Cp1252Holds(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::size_t kMaxFileZones = 64;
+constexpr std::size_t kMaxZoneText = 64 * 1024;
+
+} // namespace
+
+// A DURATION value in seconds ("P1D", "-PT1H30M", "P1W"); false when unreadable.
+bool ParseICalDuration(std::string_view v, qint64& seconds, bool& hasDays, qint64& days) {
+    seconds = 0;
+    days = 0;
+    hasDays = false;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
+        negative = v[i] == '-';
+        ++i;
+    }
+    if (i >= v.size() || v[i] != 'P') {
+        return false;
+    }
+    ++i;
+    bool inTime = false;
+    bool any = false;
+    qint64 timePart = 0;
+    while (i < v.size()) {
+        if (v[i] == 'T') {
+            inTime = true;
+            ++i;
+            continue;
+        }
+        qint64 number = 0;
+        std::size_t start = i;
+        while (i < v.size() && IsDigit(v[i]) && i - start < 9) {
+            number = number * 10 + (v[i] - '0');
+            ++i;
+        }
+        if (i == start || i >= v.size()) {
+            return false;
+        }
+        const char unit = v[i++];
+        any = true;
+        if (!inTime && unit == 'W') {
+            days += number * 7;
+            hasDays = true;
+        } else if (!inTime && unit == 'D') {
+            days += number;
+            hasDays = true;
+        } else if (inTime && unit == 'H') {
+            timePart += number * 3600;
+        } else if (inTime && unit == 'M') {
+            timePart += number * 60;
+        } else if (inTime && unit == 'S') {
+            timePart += number;
+        } else {
+            return false;
+        }
+    }
+    if (!any) {
+        return false;
+    }
+    seconds = days * 86400 + timePart;
+    if (negative) {
+        seconds = -seconds;
+        days = -days;
+    }
+    return true;
+}
+
+struct ICalEventBuilder::Timing {
+    qint64 start = 0; // local wall time
+    qint64 span = -1; // seconds to the end; -1 without an end
+    bool endIsDate = false;
+};
+
+// One date of a series: as written in the event's zone, and as local time.
+struct ICalEventBuilder::Instance {
+    ICalMoment at;
+    qint64 local = 0;
+};
+
+ICalEventBuilder::ICalEventBuilder(const ICalReadOptions& options, ICalReadResult& result)
+    : options_(options), result_(result) {}
+
+ICalEventBuilder::~ICalEventBuilder() = default;
+
+void ICalEventBuilder::AddZone(std::string tzid, std::string text) {
+    if (tzid.empty() || text.size() > kMaxZoneText || zoneTexts_.size() >= kMaxFileZones) {
+        return;
+    }
+    zoneTexts_.emplace(std::move(tzid), std::move(text)); // the first definition counts
+}
+
+void ICalEventBuilder::FinishAll() {
+    // Moved and cancelled occurrences belong to the series with their UID,
+    // wherever in the file they stand.
+    const bool anyOverride =
+        std::any_of(events_.begin(), events_.end(), [](const ICalEventState& e) { return e.recurrenceId.Valid(); });
+    std::vector<std::vector<std::size_t>> overridesOf;
+    std::vector<bool> taken;
+    if (anyOverride) {
+        std::unordered_map<std::string_view, std::size_t> series;
+        for (std::size_t i = 0; i < events_.size(); ++i) {
+            const ICalEventState& e = events_[i];
+            if (!e.recurrenceId.Valid() && e.start.Valid() && !e.uid.empty()) {
+                series.emplace(e.uid, i);
+            }
+        }
+        overridesOf.resize(events_.size());
+        taken.assign(events_.size(), false);
+        for (std::size_t i = 0; i < events_.size(); ++i) {
+            const ICalEventState& e = events_[i];
+            if (!e.recurrenceId.Valid() || e.uid.empty()) {
+                continue;
+            }
+            if (const auto it = series.find(e.uid); it != series.end() && it->second != i) {
+                overridesOf[it->second].push_back(i);
+                taken[i] = true;
+            }
+        }
+    }
+    static const std::vector<std::size_t> none;
+    // Rows of moved occurrences whose series is not in the file under their
+    // UID. Google writes a birthday series under one UID and its occurrences,
+    // moved nowhere, under another: those that repeat a row of the file are
+    // copies, not appointments of their own.
+    std::vector<std::pair<std::size_t, std::size_t>> orphanRows;
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        if (anyOverride && taken[i]) {
+            continue;
+        }
+        const std::size_t before = result_.Events.size();
+        Finish(events_[i], anyOverride ? overridesOf[i] : none);
+        if (events_[i].recurrenceId.Valid()) {
+            orphanRows.emplace_back(before, result_.Events.size());
+        }
+    }
+    events_.clear();
+    if (!orphanRows.empty()) {
+        DropCopies(orphanRows);
+    }
+}
+
+void ICalEventBuilder::DropCopies(const std::vector<std::pair<std::size_t, std::size_t>>& orphanRows) {
+    const auto key = [](const ICalEvent& e) {
+        return QStringList{e.StartDate, e.StartTime, e.EndDate, e.EndTime, e.Summary}.join(u'\x1f');
+    };
+    std::vector<bool> orphan(result_.Events.size(), false);
+    for (const auto& [from, to] : orphanRows) {
+        std::fill(orphan.begin() + static_cast<std::ptrdiff_t>(from), orphan.begin() + static_cast<std::ptrdiff_t>(to),
+                  true);
+    }
+    QSet<QString> others;
+    for (std::size_t i = 0; i < result_.Events.size(); ++i) {
+        if (!orphan[i]) {
+            others.insert(key(result_.Events[i]));
+        }
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < result_.Events.size(); ++i) {
+        if (orphan[i] && others.contains(key(result_.Events[i]))) {
+            continue;
+        }
+        if (out != i) {
+            result_.Events[out] = std::move(result_.Events[i]);
+        }
+        ++out;
+    }
+    result_.Events.resize(out);
+}
+
+ICalEventBuilder::Timing ICalEventBuilder::TimingOf(const ICalEventState& ev) {
+    Timing t;
+    t.start = Local(ev.start);
+    if (ev.end.Valid()) {
+        t.span = Local(ev.end) - t.start;
+        t.endIsDate = !ev.end.hasTime;
+    } else if (!ev.duration.empty()) {
+        qint64 seconds = 0;
+        qint64 days = 0;
+        bool hasDays = false;
+        if (ParseICalDuration(ev.duration, seconds, hasDays, days) && seconds >= 0 && seconds < 3650LL * 86400) {
+            t.span = seconds;
+            t.endIsDate = !ev.start.hasTime;
+        }
+    }
+    if (t.span < 0) {
+        t.span = -1;
+    }
+    return t;
+}
+
+ICalEvent ICalEventBuilder::BaseRow(ICalEventState& ev) {
+    ICalEvent row;
+    if (ev.alarm >= 0) {
+        const int days = std::min(ev.alarm, 999);
+        auto it = alarms_.find(days);
+        if (it == alarms_.end()) {
+            it = alarms_.emplace(days, QString::number(days)).first;
+        }
+        row.Alarm = it->second;
+    }
+    row.Summary = std::move(ev.summary);
+    row.Location = std::move(ev.location);
+    row.Description = std::move(ev.description);
+    row.Uid = QString::fromStdString(ev.uid);
+    row.LosesCharacters =
+        LosesCharacters(row.Summary) || LosesCharacters(row.Location) || LosesCharacters(row.Description);
+    return row;
+}
+
+void ICalEventBuilder::Finish(ICalEventState& ev, const std::vector<std::size_t>& overrides) {
+    if (!ev.start.Valid()) {
+        ++result_.WithoutStart;
+        return;
+    }
+    if (ev.cancelled) {
+        ++result_.CancelledEvents;
+        return;
+    }
+    unknownZone_ = false;
+    const std::size_t before = result_.Events.size();
+    const Timing timing = TimingOf(ev);
+    ICalEvent row = BaseRow(ev);
+    const bool lossy = row.LosesCharacters;
+    if (ev.rrule.empty() && ev.rdates.empty() && overrides.empty()) {
+        result_.Events.push_back(MakeRow(std::move(row), timing.start, timing.span, timing.endIsDate, 'E'));
+    } else {
+        Series(ev, row, timing, overrides);
+    }
+    const std::size_t made = result_.Events.size() - before;
+    if (made > 0 && unknownZone_) {
+        ++result_.UnknownZones;
+    }
+    if (made > 0 &&
+        (lossy || std::any_of(result_.Events.begin() + static_cast<std::ptrdiff_t>(before), result_.Events.end(),
+                              [](const ICalEvent& e) { return e.LosesCharacters; }))) {
+        ++result_.LossyEvents;
+    }
+}
+
+// The dates of the event's rule, as written in its zone, from its start on.
+// DTSTART is always the first and counts towards COUNT, even where it does not
+// match the rule; UNTIL given in UTC is compared as an instant.
+void ICalEventBuilder::FromRule(const ICalEventState& ev, std::vector<Instance>& out, bool& cut) {
+    EnsureLibicalQuiet();
+    icalrecurrencetype r = ParseRule(ev.rrule);
+    if (r.freq == ICAL_NO_RECURRENCE || r.freq < ICAL_SECONDLY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE ||
+        NoDateCanMatch(r)) {
+        ++result_.IgnoredRules;
+        return;
+    }
+    const ICalMoment& s = ev.start;
+    if (!icaltime_is_null_time(r.until)) {
+        icaltimetype& u = r.until;
+        if (!s.hasTime) {
+            u.is_date = 1;
+            u.hour = u.minute = u.second = 0;
+            u.zone = nullptr;
+        } else if (u.is_date) {
+            // The whole last day counts.
+            u.is_date = 0;
+            u.hour = 23;
+            u.minute = 59;
+            u.second = 59;
+            u.zone = nullptr;
+        } else if (icaltime_is_utc(u)) {
+            const ZoneOffsets* zone = s.utc || s.tzid.empty() ? nullptr : ZoneFor(s.tzid);
+            if (s.utc || zone != nullptr) {
+                const QDate d(u.year, u.month, u.day);
+                if (d.isValid()) {
+                    qint64 wall = WallSeconds(d, QTime(u.hour, u.minute, u.second));
+                    if (zone != nullptr) {
+                        wall = zone->WallOf(wall);
+                    }
+                    const QDate day = QDate::fromJulianDay(DayOf(wall) + 2440588);
+                    const int sec = SecondOfDay(wall);
+                    u.year = day.year();
+                    u.month = day.month();
+                    u.day = day.day();
+                    u.hour = sec / 3600;
+                    u.minute = sec / 60 % 60;
+                    u.second = sec % 60;
+                }
+            }
+            u.zone = nullptr; // floating starts compare UNTIL as written
+        } else {
+            u.zone = nullptr;
+        }
+    }
+    icaltimetype dt = icaltime_null_time();
+    dt.year = s.date.year();
+    dt.month = s.date.month();
+    dt.day = s.date.day();
+    dt.is_date = s.hasTime ? 0 : 1;
+    if (s.hasTime) {
+        dt.hour = s.time.hour();
+        dt.minute = s.time.minute();
+        dt.second = s.time.second();
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(r, dt);
+    icalerrno = ICAL_NO_ERROR;
+    if (it == nullptr) {
+        ++result_.IgnoredRules;
+        return;
+    }
+    // Room for the dates that EXDATE and moved occurrences take away; the
+    // steps bound rules whose dates never come.
+    const std::size_t want = static_cast<std::size_t>(kMaxOccurrences) + ev.exdates.size() + 1;
+    const int steps = 6000 + static_cast<int>(ev.exdates.size());
+    bool first = true;
+    bool ended = false;
+    int count = 0;
+    for (int guard = 0; guard < steps && out.size() < want; ++guard) {
+        const icaltimetype t = icalrecur_iterator_next(it);
+        if (icaltime_is_null_time(t)) {
+            ended = true;
+            break;
+        }
+        Instance inst;
+        inst.at = s;
+        inst.at.date = QDate(t.year, t.month, t.day);
+        if (!inst.at.date.isValid()) {
+            continue;
+        }
+        if (s.hasTime) {
+            inst.at.time = QTime(t.hour, t.minute, t.second);
+        }
+        if (first) {
+            first = false;
+            if (inst.at.date != s.date || inst.at.time != s.time) {
+                // The start does not match the rule: it is the first date
+                // all the same, and one of COUNT.
+                ++count;
+            }
+        }
+        if (r.count > 0 && ++count > r.count) {
+            ended = true;
+            break;
+        }
+        inst.local = Local(inst.at);
+        out.push_back(std::move(inst));
+    }
+    if (!ended && out.size() >= want) {
+        cut = true;
+    }
+    icalrecur_iterator_free(it);
+    icalerrno = ICAL_NO_ERROR;
+}
+
+// Whether an EXDATE or RECURRENCE-ID names the instance: the same instant; a
+// date alone names the day; between a floating time and one with a zone the
+// clock time as written decides (its writer meant the same time).
+bool ICalEventBuilder::Matches(const ICalMoment& x, qint64 xLocal, const Instance& inst) const {
+    if (x.hasTime && inst.at.hasTime) {
+        const bool xFloating = !x.utc && x.tzid.empty();
+        const bool instFloating = !inst.at.utc && inst.at.tzid.empty();
+        if (xFloating != instFloating) {
+            return x.date == inst.at.date && x.time == inst.at.time;
+        }
+        return xLocal == inst.local;
+    }
+    return x.date == inst.at.date;
+}
+
+void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& timing,
+                              const std::vector<std::size_t>& overrides) {
+    bool plainEndless = false;
+    char period = 'E';
+    if (!ev.rrule.empty()) {
+        const icalrecurrencetype r = ParseRule(ev.rrule);
+        const bool endless = r.freq != ICAL_NO_RECURRENCE && r.count == 0 && icaltime_is_null_time(r.until);
+        const bool plainShape = r.interval <= 1 && ArrayEmpty(r.by_day) && ArrayEmpty(r.by_set_pos) &&
+                                ArrayEmpty(r.by_year_day) && ArrayEmpty(r.by_week_no) && ArrayEmpty(r.by_hour) &&
+                                ArrayEmpty(r.by_minute) && ArrayEmpty(r.by_second) &&
+                                (ArrayEmpty(r.by_month_day) || ArrayIs(r.by_month_day, ev.start.date.day()));
+        const bool plainMonthly = plainShape && r.freq == ICAL_MONTHLY_RECURRENCE && ArrayEmpty(r.by_month);
+        const bool plainYearly = plainShape && r.freq == ICAL_YEARLY_RECURRENCE &&
+                                 (ArrayEmpty(r.by_month) || ArrayIs(r.by_month, ev.start.date.month()));
+        plainEndless = endless && ev.rdates.empty() && (plainMonthly || plainYearly);
+        period = plainMonthly ? 'M' : 'J';
+    }
+
+    std::vector<Instance> dates;
+    bool cut = false;
+    if (plainEndless) {
+        // The appointment record repeats every month or year by itself; it
+        // cannot leave out single dates, so EXDATE does not reach it.
+        result_.Events.push_back(MakeRow(row, timing.start, timing.span, timing.endIsDate, period));
+    } else {
+        if (!ev.rrule.empty()) {
+            FromRule(ev, dates, cut);
+        }
+        const auto hasStart = [&] {
+            return std::any_of(dates.begin(), dates.end(), [&](const Instance& i) {
+                return i.at.date == ev.start.date && i.at.time == ev.start.time;
+            });
+        };
+        if (dates.empty() || !hasStart()) {
+            dates.insert(dates.begin(), Instance{ev.start, timing.start});
+        }
+        const qint64 lastOfRule = dates.back().local;
+        for (const ICalMoment& d : ev.rdates) {
+            Instance inst{d, 0};
+            if (ev.start.hasTime && !d.hasTime) {
+                inst.at.time = ev.start.time; // a date alone: the start's time of day
+                inst.at.hasTime = true;
+                inst.at.utc = ev.start.utc;
+                inst.at.tzid = ev.start.tzid;
+            } else if (!ev.start.hasTime) {
+                inst.at.hasTime = false;
+                inst.at.time = QTime();
+            }
+            inst.local = Local(inst.at);
+            if (cut && inst.local > lastOfRule) {
+                continue; // beyond where the series was cut
+            }
+            dates.push_back(std::move(inst));
+        }
+        std::stable_sort(dates.begin(), dates.end(),
+                         [](const Instance& a, const Instance& b) { return a.local < b.local; });
+        dates.erase(std::unique(dates.begin(), dates.end(),
+                                [](const Instance& a, const Instance& b) { return a.local == b.local; }),
+                    dates.end());
+        for (const ICalMoment& x : ev.exdates) {
+            const qint64 xLocal = x.hasTime ? Local(x) : 0;
+            dates.erase(std::remove_if(dates.begin(), dates.end(),
+                                       [&](const Instance& inst) { return Matches(x, xLocal, inst); }),
+                        dates.end());
+        }
+    }
+
+    // Moved, retitled and cancelled occurrences replace theirs.
+    struct Out {
+        qint64 local;
+        ICalEvent row;
+        bool moved;
+    };
+    std::vector<Out> rows;
+    for (const std::size_t i : overrides) {
+        ICalEventState& o = events_[i];
+        const qint64 ridLocal = o.recurrenceId.hasTime ? Local(o.recurrenceId) : 0;
+        dates.erase(std::remove_if(dates.begin(), dates.end(),
+                                   [&](const Instance& inst) { return Matches(o.recurrenceId, ridLocal, inst); }),
+                    dates.end());
+        if (o.cancelled) {
+            ++result_.CancelledEvents;
+            continue;
+        }
+        if (!o.start.Valid()) {
+            o.start = o.recurrenceId;
+        }
+        if (!o.hasSummary) {
+            o.summary = row.Summary;
+        }
+        if (!o.hasLocation) {
+            o.location = row.Location;
+        }
+        if (!o.hasDescription) {
+            o.description = row.Description;
+        }
+        if (o.alarm < 0 && !row.Alarm.isEmpty()) {
+            o.alarm = row.Alarm.toInt();
+        }
+        const Timing t = TimingOf(o);
+        ICalEvent one = BaseRow(o);
+        rows.push_back({t.start, MakeRow(std::move(one), t.start, t.span, t.endIsDate, 'E'), true});
+    }
+    if (!plainEndless && static_cast<int>(dates.size()) > kMaxOccurrences) {
+        dates.resize(static_cast<std::size_t>(kMaxOccurrences));
+        cut = true;
+    }
+    if (!plainEndless) {
+        for (const Instance& inst : dates) {
+            rows.push_back({inst.local, MakeRow(row, inst.local, timing.span, timing.endIsDate, 'E'), false});
+        }
+    }
+    if (rows.empty()) {
+        return; // every date excluded
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Out& a, const Out& b) { return a.local < b.local; });
+    if (!plainEndless) {
+        ++result_.ExpandedSeries;
+        if (cut) {
+            ++result_.CutSeries;
+        }
+    }
+    const int total = static_cast<int>(rows.size());
+    int n = 0;
+    for (Out& o : rows) {
+        ++n;
+        if (!(plainEndless && !o.moved)) {
+            o.row.Note = QStringLiteral("Serie: Termin %1 von %2%3%4")
+                             .arg(n)
+                             .arg(total)
+                             .arg(o.moved ? QStringLiteral(" (geändert)") : QString())
+                             .arg(cut ? QStringLiteral(" (gekürzt)") : QString());
+        }
+        result_.Events.push_back(std::move(o.row));
+    }
+}
+
+// The moment as wall-clock time of the local zone; times without a zone
+// (floating) stay as written, as do those of a zone nobody knows.
+qint64 ICalEventBuilder::Local(const ICalMoment& m) {
+    if (!m.hasTime) {
+        return WallSeconds(m.date, QTime(0, 0));
+    }
+    const qint64 wall = WallSeconds(m.date, m.time);
+    qint64 utc = wall;
+    if (!m.utc) {
+        if (m.tzid.empty()) {
+            return wall;
+        }
+        const ZoneOffsets* zone = ZoneFor(m.tzid);
+        if (zone == nullptr) {
+            unknownZone_ = true;
+            return wall;
+        }
+        utc = zone->UtcOfWall(wall);
+    }
+    if (!local_) {
+        local_ = SharedZoneOffsets(options_.LocalZone);
+        if (!local_) {
+            local_ = std::make_shared<const ZoneOffsets>(options_.LocalZone);
+        }
+    }
+    return local_->WallOf(utc);
+}
+
+// Files name the same few zones over and over; looking one up is slow. A TZID
+// no zone database knows is read from the file's own VTIMEZONE, and only then
+// guessed from a display name.
+const ZoneOffsets* ICalEventBuilder::ZoneFor(std::string_view tzid) {
+    if (lastZone_ != nullptr && tzid == lastTzid_) {
+        return lastZone_;
+    }
+    auto it = zones_.find(std::string(tzid));
+    if (it == zones_.end()) {
+        if (zones_.size() > 64) {
+            zones_.clear();
+        }
+        const QString name = Decode(tzid);
+        std::shared_ptr<const ZoneOffsets> zone = SharedZoneOffsets(KnownZoneForTzid(name));
+        if (!zone) {
+            if (const auto text = zoneTexts_.find(std::string(tzid)); text != zoneTexts_.end()) {
+                zone = ZoneFromVTimezone(text->second);
+            }
+        }
+        if (!zone) {
+            zone = SharedZoneOffsetsForTzid(name);
+        }
+        it = zones_.emplace(std::string(tzid), std::move(zone)).first;
+    }
+    lastTzid_ = it->first;
+    lastZone_ = it->second.get();
+    return lastZone_;
+}
+
+// The texts of rows repeat: the same dates and times come again and again, and
+// a shared copy costs less than a new string.
+const QString& ICalEventBuilder::Date(qint64 wall) {
+    const qint64 day = DayOf(wall);
+    auto it = dates_.find(day);
+    if (it == dates_.end()) {
+        it = dates_.emplace(day, DateText(day * kDay)).first;
+    }
+    return it->second;
+}
+
+const QString& ICalEventBuilder::Time(qint64 wall) {
+    const int minute = SecondOfDay(wall) / 60;
+    auto it = times_.find(minute);
+    if (it == times_.end()) {
+        it = times_.emplace(minute, TimeText(minute * 60LL)).first;
+    }
+    return it->second;
+}
+
+ICalEvent ICalEventBuilder::MakeRow(ICalEvent row, qint64 start, qint64 span, bool endIsDate, char period) {
+    row.StartDate = Date(start);
+    row.StartTime = SecondOfDay(start) == 0 ? QString() : Time(start);
+    if (span >= 0) {
+        const qint64 end = start + span;
+        if (endIsDate || SecondOfDay(end) == 0) {
+            // An end date (or a midnight end) is exclusive.
+            const qint64 last = end - kDay;
+            if (DayOf(last) >= DayOf(start)) {
+                row.EndDate = Date(last);
+            }
+        } else {
+            row.EndTime = Time(end);
+            row.EndDate = Date(end);
+        }
+        if (row.EndDate == row.StartDate) {
+            row.EndDate.clear();
+        }
+    }
+    if (period == 'M') {
+        row.EndDate.clear();
+        row.StartDate = row.StartDate.left(3) + QStringLiteral("00.0000");
+    } else if (period == 'J') {
+        row.EndDate.clear();
+        row.StartDate = row.StartDate.left(6) + QStringLiteral("0000");
+    }
+    return row;
+}
+
+} // namespace mirvalo

@@ -1,0 +1,93 @@
+#pragma once
+// The second half of the iCalendar reader: what the events of a file become
+// once every line has been read. A series with its moved and cancelled
+// occurrences (which may come before it in the file) and the zones the file
+// defines are only known then. Used by ICalReader only.
+#include "exchange/ICalReader.h"
+
+#include <QDate>
+#include <QTime>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mirvalo {
+
+// A DATE or DATE-TIME value as written: a wall time of its zone (tzid), UTC,
+// or floating (neither).
+struct ICalMoment {
+    QDate date;
+    QTime time;
+    bool hasTime = false;
+    bool utc = false;
+    std::string tzid;
+    bool Valid() const { return date.isValid(); }
+};
+
+struct ICalEventState {
+    ICalMoment start;
+    ICalMoment end;
+    ICalMoment recurrenceId; // valid for a moved or cancelled occurrence of a series
+    std::string duration;
+    std::string rrule;
+    std::string uid;
+    std::vector<ICalMoment> exdates;
+    std::vector<ICalMoment> rdates;
+    int alarm = -1;
+    bool cancelled = false;
+    bool hasSummary = false;
+    bool hasLocation = false;
+    bool hasDescription = false;
+    QString summary;
+    QString location;
+    QString description;
+};
+
+// A DURATION value in seconds ("P1D", "-PT1H30M", "P1W"); false when unreadable.
+bool ParseICalDuration(std::string_view v, qint64& seconds, bool& hasDays, qint64& days);
+
+class ZoneOffsets;
+
+class ICalEventBuilder {
+public:
+    ICalEventBuilder(const ICalReadOptions& options, ICalReadResult& result);
+    ~ICalEventBuilder();
+
+    // A VTIMEZONE of the file: its TZID and its text (unfolded, BEGIN to END).
+    void AddZone(std::string tzid, std::string text);
+    void Add(ICalEventState&& ev) { events_.push_back(std::move(ev)); }
+    // Turns every event added into rows of the result, in file order.
+    void FinishAll();
+
+private:
+    struct Timing;
+    struct Instance;
+    void Finish(ICalEventState& ev, const std::vector<std::size_t>& overrides);
+    void DropCopies(const std::vector<std::pair<std::size_t, std::size_t>>& orphanRows);
+    void Series(ICalEventState& ev, ICalEvent& row, const Timing& timing, const std::vector<std::size_t>& overrides);
+    void FromRule(const ICalEventState& ev, std::vector<Instance>& out, bool& cut);
+    Timing TimingOf(const ICalEventState& ev);
+    ICalEvent BaseRow(ICalEventState& ev);
+    bool Matches(const ICalMoment& x, qint64 xLocal, const Instance& inst) const;
+    qint64 Local(const ICalMoment& m);
+    const ZoneOffsets* ZoneFor(std::string_view tzid);
+    const QString& Date(qint64 wall);
+    const QString& Time(qint64 wall);
+    ICalEvent MakeRow(ICalEvent row, qint64 start, qint64 span, bool endIsDate, char period);
+
+    const ICalReadOptions& options_;
+    ICalReadResult& result_;
+    std::vector<ICalEventState> events_;
+    std::unordered_map<std::string, std::string> zoneTexts_;
+    std::unordered_map<std::string, std::shared_ptr<const ZoneOffsets>> zones_;
+    std::string lastTzid_;
+    const ZoneOffsets* lastZone_ = nullptr;
+    bool unknownZone_ = false; // set by Local when a time kept its unknown zone
+    std::shared_ptr<const ZoneOffsets> local_;
+    std::unordered_map<qint64, QString> dates_;
+    std::unordered_map<int, QString> times_;
+    std::unordered_map<int, QString> alarms_;
+};
+
+} // namespace mirvalo
