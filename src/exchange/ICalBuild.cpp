@@ -67,10 +67,24 @@ QString TimeText(qint64 wall) {
     return QString(reinterpret_cast<const QChar*>(buf), 5);
 }
 
-// Whether a text has characters the records' code page cannot hold.
-bool LosesCharacters(const QString& text) {
-    for (const char32_t c : text.toUcs4()) {
-        if (c >= 0x80 && !Cp1252Holds(c)) {
+// Whether a text has characters the records' code page cannot hold. Most
+// texts are Latin-1 without C1 controls, which the code page holds: one pass
+// the compiler can vectorise tells, and only the others are looked at closely.
+bool TextLosesCharacters(const QString& text) {
+    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    unsigned high = 0;
+    unsigned c1 = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        high |= p[i] & 0xFF00u;
+        c1 |= static_cast<unsigned>(static_cast<char16_t>(p[i] - 0x80) < 0x20);
+    }
+    if (high == 0 && c1 == 0) {
+        return false;
+    }
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && (c.isSurrogate() || !Cp1252Holds(u))) {
             return true;
         }
     }
@@ -156,6 +170,11 @@ struct ICalEventBuilder::Instance {
     qint64 local = 0;
 };
 
+bool LosesCharacters(const ICalEvent& row) {
+    return TextLosesCharacters(row.Summary) || TextLosesCharacters(row.Location) ||
+           TextLosesCharacters(row.Description);
+}
+
 ICalEventBuilder::ICalEventBuilder(const ICalReadOptions& options, ICalReadResult& result)
     : options_(options), result_(result) {}
 
@@ -165,54 +184,89 @@ void ICalEventBuilder::AddZone(std::string tzid, std::string text) {
     if (tzid.empty() || text.size() > kMaxZoneText || zoneTexts_.size() >= kMaxFileZones) {
         return;
     }
+    // An event before the zone may have found the TZID unknown.
+    zones_.erase(tzid);
+    lastZone_ = nullptr;
+    lastTzid_.clear();
     zoneTexts_.emplace(std::move(tzid), std::move(text)); // the first definition counts
 }
 
+bool ICalEventBuilder::ZoneKnown(const ICalMoment& m) {
+    return !m.hasTime || m.utc || m.tzid.empty() || ZoneFor(m.tzid) != nullptr;
+}
+
+void ICalEventBuilder::Add(ICalEventState&& ev) {
+    if (ev.rrule.empty() && ev.rdates.empty() && !ev.recurrenceId.Valid() && ZoneKnown(ev.start) && ZoneKnown(ev.end)) {
+        static const std::vector<std::size_t> none;
+        Finish(ev, none);
+        return;
+    }
+    deferred_.push_back({result_.Events.size(), std::move(ev)});
+}
+
 void ICalEventBuilder::FinishAll() {
+    if (deferred_.empty()) {
+        return;
+    }
     // Moved and cancelled occurrences belong to the series with their UID,
     // wherever in the file they stand.
-    const bool anyOverride =
-        std::any_of(events_.begin(), events_.end(), [](const ICalEventState& e) { return e.recurrenceId.Valid(); });
-    std::vector<std::vector<std::size_t>> overridesOf;
-    std::vector<bool> taken;
-    if (anyOverride) {
-        std::unordered_map<std::string_view, std::size_t> series;
-        for (std::size_t i = 0; i < events_.size(); ++i) {
-            const ICalEventState& e = events_[i];
-            if (!e.recurrenceId.Valid() && e.start.Valid() && !e.uid.empty()) {
-                series.emplace(e.uid, i);
-            }
-        }
-        overridesOf.resize(events_.size());
-        taken.assign(events_.size(), false);
-        for (std::size_t i = 0; i < events_.size(); ++i) {
-            const ICalEventState& e = events_[i];
-            if (!e.recurrenceId.Valid() || e.uid.empty()) {
-                continue;
-            }
-            if (const auto it = series.find(e.uid); it != series.end() && it->second != i) {
-                overridesOf[it->second].push_back(i);
-                taken[i] = true;
-            }
+    const std::size_t n = deferred_.size();
+    std::vector<std::vector<std::size_t>> overridesOf(n);
+    std::vector<bool> taken(n, false);
+    std::unordered_map<std::string_view, std::size_t> series;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ICalEventState& e = deferred_[i].ev;
+        if (!e.recurrenceId.Valid() && e.start.Valid() && !e.uid.empty()) {
+            series.emplace(e.uid, i);
         }
     }
-    static const std::vector<std::size_t> none;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ICalEventState& e = deferred_[i].ev;
+        if (!e.recurrenceId.Valid() || e.uid.empty()) {
+            continue;
+        }
+        if (const auto it = series.find(e.uid); it != series.end() && it->second != i) {
+            overridesOf[it->second].push_back(i);
+            taken[i] = true;
+        }
+    }
+    std::vector<ICalEvent> streamed = std::move(result_.Events);
+    result_.Events = {};
+    std::vector<std::pair<std::size_t, std::size_t>> ranges(n, {0, 0});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (taken[i]) {
+            continue;
+        }
+        const std::size_t before = result_.Events.size();
+        Finish(deferred_[i].ev, overridesOf[i]);
+        ranges[i] = {before, result_.Events.size()};
+    }
+    // The rows of the waiting events go where the events stood.
+    std::vector<ICalEvent> rows = std::move(result_.Events);
+    result_.Events = {};
+    result_.Events.reserve(streamed.size() + rows.size());
     // Rows of moved occurrences whose series is not in the file under their
     // UID. Google writes a birthday series under one UID and its occurrences,
     // moved nowhere, under another: those that repeat a row of the file are
     // copies, not appointments of their own.
     std::vector<std::pair<std::size_t, std::size_t>> orphanRows;
-    for (std::size_t i = 0; i < events_.size(); ++i) {
-        if (anyOverride && taken[i]) {
-            continue;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (; next < deferred_[i].slot && next < streamed.size(); ++next) {
+            result_.Events.push_back(std::move(streamed[next]));
         }
-        const std::size_t before = result_.Events.size();
-        Finish(events_[i], anyOverride ? overridesOf[i] : none);
-        if (events_[i].recurrenceId.Valid()) {
-            orphanRows.emplace_back(before, result_.Events.size());
+        const std::size_t from = result_.Events.size();
+        for (std::size_t r = ranges[i].first; r < ranges[i].second; ++r) {
+            result_.Events.push_back(std::move(rows[r]));
+        }
+        if (!taken[i] && deferred_[i].ev.recurrenceId.Valid()) {
+            orphanRows.emplace_back(from, result_.Events.size());
         }
     }
-    events_.clear();
+    for (; next < streamed.size(); ++next) {
+        result_.Events.push_back(std::move(streamed[next]));
+    }
+    deferred_.clear();
     if (!orphanRows.empty()) {
         DropCopies(orphanRows);
     }
@@ -267,8 +321,7 @@ ICalEventBuilder::Timing ICalEventBuilder::TimingOf(const ICalEventState& ev) {
     return t;
 }
 
-ICalEvent ICalEventBuilder::BaseRow(ICalEventState& ev) {
-    ICalEvent row;
+void ICalEventBuilder::FillBase(ICalEvent& row, ICalEventState& ev) {
     if (ev.alarm >= 0) {
         const int days = std::min(ev.alarm, 999);
         auto it = alarms_.find(days);
@@ -280,10 +333,7 @@ ICalEvent ICalEventBuilder::BaseRow(ICalEventState& ev) {
     row.Summary = std::move(ev.summary);
     row.Location = std::move(ev.location);
     row.Description = std::move(ev.description);
-    row.Uid = QString::fromStdString(ev.uid);
-    row.LosesCharacters =
-        LosesCharacters(row.Summary) || LosesCharacters(row.Location) || LosesCharacters(row.Description);
-    return row;
+    row.Uid = std::move(ev.uid);
 }
 
 void ICalEventBuilder::Finish(ICalEventState& ev, const std::vector<std::size_t>& overrides) {
@@ -298,21 +348,18 @@ void ICalEventBuilder::Finish(ICalEventState& ev, const std::vector<std::size_t>
     unknownZone_ = false;
     const std::size_t before = result_.Events.size();
     const Timing timing = TimingOf(ev);
-    ICalEvent row = BaseRow(ev);
-    const bool lossy = row.LosesCharacters;
     if (ev.rrule.empty() && ev.rdates.empty() && overrides.empty()) {
-        result_.Events.push_back(MakeRow(std::move(row), timing.start, timing.span, timing.endIsDate, 'E'));
+        // Built where it stays: rows are large, and most events are plain.
+        ICalEvent& row = result_.Events.emplace_back();
+        FillBase(row, ev);
+        FillRow(row, timing.start, timing.span, timing.endIsDate, 'E');
     } else {
+        ICalEvent row;
+        FillBase(row, ev);
         Series(ev, row, timing, overrides);
     }
-    const std::size_t made = result_.Events.size() - before;
-    if (made > 0 && unknownZone_) {
+    if (unknownZone_ && result_.Events.size() > before) {
         ++result_.UnknownZones;
-    }
-    if (made > 0 &&
-        (lossy || std::any_of(result_.Events.begin() + static_cast<std::ptrdiff_t>(before), result_.Events.end(),
-                              [](const ICalEvent& e) { return e.LosesCharacters; }))) {
-        ++result_.LossyEvents;
     }
 }
 
@@ -515,7 +562,7 @@ void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& 
     };
     std::vector<Out> rows;
     for (const std::size_t i : overrides) {
-        ICalEventState& o = events_[i];
+        ICalEventState& o = deferred_[i].ev;
         const qint64 ridLocal = o.recurrenceId.hasTime ? Local(o.recurrenceId) : 0;
         dates.erase(std::remove_if(dates.begin(), dates.end(),
                                    [&](const Instance& inst) { return Matches(o.recurrenceId, ridLocal, inst); }),
@@ -540,7 +587,8 @@ void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& 
             o.alarm = row.Alarm.toInt();
         }
         const Timing t = TimingOf(o);
-        ICalEvent one = BaseRow(o);
+        ICalEvent one;
+        FillBase(one, o);
         rows.push_back({t.start, MakeRow(std::move(one), t.start, t.span, t.endIsDate, 'E'), true});
     }
     if (!plainEndless && static_cast<int>(dates.size()) > kMaxOccurrences) {
@@ -655,6 +703,11 @@ const QString& ICalEventBuilder::Time(qint64 wall) {
 }
 
 ICalEvent ICalEventBuilder::MakeRow(ICalEvent row, qint64 start, qint64 span, bool endIsDate, char period) {
+    FillRow(row, start, span, endIsDate, period);
+    return row;
+}
+
+void ICalEventBuilder::FillRow(ICalEvent& row, qint64 start, qint64 span, bool endIsDate, char period) {
     row.StartDate = Date(start);
     row.StartTime = SecondOfDay(start) == 0 ? QString() : Time(start);
     if (span >= 0) {
@@ -680,7 +733,6 @@ ICalEvent ICalEventBuilder::MakeRow(ICalEvent row, qint64 start, qint64 span, bo
         row.EndDate.clear();
         row.StartDate = row.StartDate.left(6) + QStringLiteral("0000");
     }
-    return row;
 }
 
 } // namespace mirvalo

@@ -56,7 +56,9 @@ public:
 
     // A VTIMEZONE of the file: its TZID and its text (unfolded, BEGIN to END).
     void AddZone(std::string tzid, std::string text);
-    void Add(ICalEventState&& ev) { events_.push_back(std::move(ev)); }
+    // Plain events whose zones are known become rows at once; series, moved
+    // occurrences and events of zones not yet defined wait for the end.
+    void Add(ICalEventState&& ev);
     // Turns every event added into rows of the result, in file order.
     void FinishAll();
 
@@ -68,17 +70,23 @@ private:
     void Series(ICalEventState& ev, ICalEvent& row, const Timing& timing, const std::vector<std::size_t>& overrides);
     void FromRule(const ICalEventState& ev, std::vector<Instance>& out, bool& cut);
     Timing TimingOf(const ICalEventState& ev);
-    ICalEvent BaseRow(ICalEventState& ev);
+    void FillBase(ICalEvent& row, ICalEventState& ev);
     bool Matches(const ICalMoment& x, qint64 xLocal, const Instance& inst) const;
+    bool ZoneKnown(const ICalMoment& m);
     qint64 Local(const ICalMoment& m);
     const ZoneOffsets* ZoneFor(std::string_view tzid);
     const QString& Date(qint64 wall);
     const QString& Time(qint64 wall);
     ICalEvent MakeRow(ICalEvent row, qint64 start, qint64 span, bool endIsDate, char period);
+    void FillRow(ICalEvent& row, qint64 start, qint64 span, bool endIsDate, char period);
 
     const ICalReadOptions& options_;
     ICalReadResult& result_;
-    std::vector<ICalEventState> events_;
+    struct Deferred {
+        std::size_t slot; // rows made before it
+        ICalEventState ev;
+    };
+    std::vector<Deferred> deferred_;
     std::unordered_map<std::string, std::string> zoneTexts_;
     std::unordered_map<std::string, std::shared_ptr<const ZoneOffsets>> zones_;
     std::string lastTzid_;

@@ -272,7 +272,6 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
                     // An event without its end: take what it has.
                     finishEvent();
                 }
-                ev = ICalEventState();
                 where = Where::Event;
                 otherDepth = 0;
             } else if (where == Where::Event && NameIs(value, "VALARM")) {

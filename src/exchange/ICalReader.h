@@ -34,10 +34,7 @@ struct ICalEvent {
     // Why this row is not simply the event as written: one date of an expanded
     // series. Empty for plain events.
     QString Note;
-    QString Uid; // of the event, not shown
-    // The texts have characters the records' code page cannot hold: they are
-    // left out when the row is taken over.
-    bool LosesCharacters = false;
+    std::string Uid; // of the event (as written), not shown
 };
 
 struct ICalReadResult {
@@ -49,7 +46,6 @@ struct ICalReadResult {
     int IgnoredRules = 0;    // rules that could not be read; the event is taken once
     int CancelledEvents = 0; // events and occurrences with STATUS:CANCELLED, not offered
     int UnknownZones = 0;    // events whose times kept a zone nobody knows, as written
-    int LossyEvents = 0;     // events whose texts lose characters in the records
     bool Cancelled = false;  // the progress callback asked to stop
 };
 
@@ -63,6 +59,10 @@ struct ICalReadOptions {
 };
 
 ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& options = {});
+
+// Whether the row's texts have characters the records' code page cannot hold:
+// they are left out when the row is taken over, and the table marks the row.
+bool LosesCharacters(const ICalEvent& row);
 
 // Unfolds an iCalendar text on bytes: a line end (CR LF, LF or CR) followed by a
 // blank or tab is removed together with that one character.

@@ -3,9 +3,11 @@
 #include "contacts/ContactRules.h"
 #include "platform/Cp1252.h"
 #include "platform/PartFile.h"
+#include "platform/Paths.h"
 #include "store/Cipher.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
 #include <cstdio>
@@ -223,6 +225,12 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
         if (rec.EndDay != 0) {
             endDate = QDate(rec.EndYear != 0 ? rec.EndYear : start.year(),
                             rec.EndMonth != 0 ? rec.EndMonth : start.month(), rec.EndDay);
+            if (endDate.isValid() && endDate < start && (rec.Month == 0 || rec.Year == 0)) {
+                // A periodic span across the end of a month or year (yearly
+                // 28.12. to 06.01.) ends in the next month or year.
+                endDate = rec.Month == 0 ? QDate(start.addMonths(1).year(), start.addMonths(1).month(), rec.EndDay)
+                                         : QDate(start.year() + 1, endDate.month(), endDate.day());
+            }
             if (!endDate.isValid() || endDate < start) {
                 endDate = QDate();
             }
@@ -237,7 +245,9 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
             w.Add("DTSTART:" + DateTimeValue(start, sh, sm));
             const QDate endDay = endDate.isValid() ? endDate : start;
             if (endTimed) {
-                if (endDay > start || eh * 60 + em >= sh * 60 + sm) {
+                // DTEND must be later than DTSTART: an end equal to the start
+                // (or before it) is left out, the event then has no length.
+                if (endDay > start || eh * 60 + em > sh * 60 + sm) {
                     w.Add("DTEND:" + DateTimeValue(endDay, eh, em));
                 }
             } else if (endDate.isValid()) {
@@ -257,8 +267,15 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
             const auto found = contacts.find(rec.KontId);
             if (found != contacts.end()) {
                 const TKontakteRec& contact = found->second;
-                location =
-                    Trim(contact.Plz.view()) + " " + Trim(contact.Ort.view()) + ", " + Trim(contact.Strasse.view());
+                // Postcode and town, then the street; empty parts are left out.
+                std::string town = Trim(contact.Plz.view());
+                if (const std::string ort = Trim(contact.Ort.view()); !ort.empty()) {
+                    town += (town.empty() ? "" : " ") + ort;
+                }
+                location = town;
+                if (const std::string street = Trim(contact.Strasse.view()); !street.empty()) {
+                    location += (location.empty() ? "" : ", ") + street;
+                }
             }
         }
         if (!location.empty()) {
@@ -273,6 +290,16 @@ std::string BuildICalendar(const TKalRecList& entries, TDataBase& db, std::strin
     }
     w.Add("END:VCALENDAR");
     return std::move(w.Out());
+}
+
+std::string ExportStartFolder(const std::string& lastPath) {
+    if (!lastPath.empty() && DirectoryExists(lastPath)) {
+        return lastPath;
+    }
+    if (std::string docs = DocumentsFolder(); !docs.empty()) {
+        return docs;
+    }
+    return QDir::homePath().toStdString();
 }
 
 void WriteICalendarFile(const std::string& path, const std::string& text) {

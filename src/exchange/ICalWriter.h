@@ -27,6 +27,10 @@ std::string FoldLine(std::string_view line);
 // A TEXT value with backslash, semicolon, comma and line breaks escaped.
 std::string EscapeText(std::string_view utf8);
 
+// The folder the export's save dialog starts in: lastPath when it is a folder,
+// else the user's documents folder, else the home folder; never empty.
+std::string ExportStartFolder(const std::string& lastPath);
+
 // Writes BuildICalendar's text to path through "path.part"; throws FileError.
 // Nothing is left under path when it fails.
 void WriteICalendarFile(const std::string& path, const std::string& text);

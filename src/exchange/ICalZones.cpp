@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -143,10 +144,21 @@ QTimeZone IanaZone(const QByteArray& id) {
                                 return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                                        c == '/' || c == '_' || c == '-' || c == '+';
                             });
-    if (zoneShaped) {
-        if (QTimeZone zone(id); zone.isValid()) {
-            return zone;
-        }
+    if (!zoneShaped) {
+        return {};
+    }
+    // Qt takes any word it cannot find for a POSIX rule of a zone at UTC
+    // ("Nirgendwo" would be valid): only ids it lists or that name a file of
+    // the zone database count.
+    static const QString folder = [] {
+        const QString dir = qEnvironmentVariable("TZDIR");
+        return dir.isEmpty() ? QStringLiteral("/usr/share/zoneinfo") : dir;
+    }();
+    if (!QTimeZone::isTimeZoneIdAvailable(id) && !QFileInfo(folder + u'/' + QString::fromLatin1(id)).isFile()) {
+        return {};
+    }
+    if (QTimeZone zone(id); zone.isValid()) {
+        return zone;
     }
     return {};
 }

@@ -54,7 +54,7 @@ void Report(const QString& text, DialogIcon icon) {
 }
 
 // What the reader skipped or changed, for the user; empty when nothing.
-QString ReadSummary(const ICalReadResult& r) {
+QString ReadSummary(const ICalReadResult& r, int lossyRows) {
     QStringList lines;
     if (r.WithoutStart > 0) {
         lines << QStringLiteral("%1 Termin(e) ohne gültiges Startdatum übersprungen.").arg(r.WithoutStart);
@@ -78,10 +78,10 @@ QString ReadSummary(const ICalReadResult& r) {
         lines
             << QStringLiteral("%1 Termin(e) mit unbekannter Zeitzone: Uhrzeiten wie in der Datei.").arg(r.UnknownZones);
     }
-    if (r.LossyEvents > 0) {
+    if (lossyRows > 0) {
         lines << QStringLiteral("%1 Termin(e) mit Zeichen, die nicht gespeichert werden können; sie fallen beim "
                                 "Übernehmen weg (markierte Zeilen).")
-                     .arg(r.LossyEvents);
+                     .arg(lossyRows);
     }
     return lines.join(QChar(u'\n'));
 }
@@ -259,6 +259,7 @@ void TiCalendarForm::ReadIcsFile(const QString& fileName) {
     table_->setRowCount(0);
     sortColumn_ = 0;
     ICalReadResult result;
+    int lossyRows = 0;
     bool failed = false;
     {
         BusyCursor busy;
@@ -289,7 +290,7 @@ void TiCalendarForm::ReadIcsFile(const QString& fileName) {
             table_->setUpdatesEnabled(false);
             table_->setRowCount(0);
             for (const ICalEvent& e : result.Events) {
-                AddRow(e);
+                lossyRows += AddRow(e) ? 1 : 0;
             }
             table_->setUpdatesEnabled(true);
         }
@@ -301,12 +302,13 @@ void TiCalendarForm::ReadIcsFile(const QString& fileName) {
     }
     if (failed) {
         Report(QStringLiteral("Fehlerhafter Import!"), DialogIcon::Error);
-    } else if (const QString summary = ReadSummary(result); !summary.isEmpty() && !result.Cancelled) {
+    } else if (const QString summary = ReadSummary(result, lossyRows); !summary.isEmpty() && !result.Cancelled) {
         Report(summary, DialogIcon::Information);
     }
 }
 
-void TiCalendarForm::AddRow(const ICalEvent& e) {
+bool TiCalendarForm::AddRow(const ICalEvent& e) {
+    const bool lossy = LosesCharacters(e);
     const int row = table_->rowCount();
     table_->insertRow(row);
     const QString texts[9] = {e.Note,    e.Alarm,   e.StartDate, e.StartTime,  e.EndDate,
@@ -320,7 +322,7 @@ void TiCalendarForm::AddRow(const ICalEvent& e) {
             f.setItalic(true);
             item->setFont(f);
         }
-        if (e.LosesCharacters) {
+        if (lossy) {
             // Characters the records cannot hold are left out on import: the
             // row says so before the user takes it over.
             item->setData(kLossyRole, true);
@@ -329,6 +331,7 @@ void TiCalendarForm::AddRow(const ICalEvent& e) {
         }
         table_->setItem(row, c, item);
     }
+    return lossy;
 }
 
 ICalEvent TiCalendarForm::Row(int row) const {
@@ -346,8 +349,6 @@ ICalEvent TiCalendarForm::Row(int row) const {
     e.Summary = text(6);
     e.Location = text(7);
     e.Description = text(8);
-    const QTableWidgetItem* first = table_->item(row, 6);
-    e.LosesCharacters = first != nullptr && first->data(kLossyRole).toBool();
     return e;
 }
 
@@ -469,8 +470,14 @@ void TiCalendarForm::BitBtnOKClick() {
 }
 
 void ExportICalendarList(const TKalRecList& entries, TDataBase& db, const std::string& password) {
+    // The dialog starts in a real folder: the one of the last iCalendar file,
+    // else documents or home (an empty folder would propose "/Kalender.ics").
+    const QString startFolder = QString::fromStdString(
+        ExportStartFolder(TIniFile(QString::fromStdString(SettingsFileName()))
+                              .ReadString(QString::fromLatin1(kSection), QStringLiteral("LastPath"), QString())
+                              .toStdString()));
     QString fileName = QStringLiteral("Kalender.ics");
-    if (!Dialogs::SaveFileName(QStringLiteral("Kalender-Datei speichern als..."), QString(),
+    if (!Dialogs::SaveFileName(QStringLiteral("Kalender-Datei speichern als..."), startFolder,
                                QStringLiteral("ICS-Datei (*.ics);;Text-Datei (*.txt)"), fileName)) {
         return;
     }

@@ -53,7 +53,8 @@ protected:
 private:
     explicit TiCalendarForm(TMainForm* main);
     void FormShow();
-    void AddRow(const ICalEvent& e);
+    // Adds the row; true when its texts lose characters in the records.
+    bool AddRow(const ICalEvent& e);
     void UpdateCount();
     std::vector<int> SelectedRows() const;
 

@@ -74,6 +74,14 @@ std::string DesktopFolder() {
     return desk.toStdString();
 }
 
+std::string DocumentsFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty() || !QFileInfo(docs).isDir()) {
+        return {};
+    }
+    return docs.toStdString();
+}
+
 std::string DownloadsFolder() {
     const QString dl = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     return dl.toStdString();

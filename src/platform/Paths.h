@@ -18,6 +18,8 @@ std::string DefaultBackupFolder(); // ProgramFolder + "DB_SAVE/"
 
 // The user's desktop folder without trailing separator; empty when there is none.
 std::string DesktopFolder();
+// The user's documents folder without trailing separator; empty when there is none.
+std::string DocumentsFolder();
 // The user's download folder without trailing separator; empty when unknown.
 std::string DownloadsFolder();
 // Desktop folder + "/Print.txt" ("/Print.txt" when the desktop is unknown).

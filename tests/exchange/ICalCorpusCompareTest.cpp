@@ -179,7 +179,7 @@ Ours ReadOurs(const QByteArray& bytes) {
     for (const ICalEvent& e : r.Events) {
         const TKalRec rec = BuildImportRecord(e, importOptions, now);
         Line l;
-        l.uid = e.Uid;
+        l.uid = QString::fromUtf8(e.Uid);
         l.time = QString::fromStdString(std::string(rec.Time.view())).trimmed();
         l.endTime = QString::fromStdString(std::string(rec.EndTime.view())).trimmed();
         l.endDate = rec.EndDay == 0 ? QString() : DateOf(rec.EndDay, rec.EndMonth, rec.EndYear);
@@ -191,7 +191,7 @@ Ours ReadOurs(const QByteArray& bytes) {
         }
         l.date = QDate(rec.Year, rec.Month, rec.Day);
         if (e.Note.endsWith(QStringLiteral("(gekürzt)"))) {
-            QDate& last = out.cutAfter[e.Uid];
+            QDate& last = out.cutAfter[l.uid];
             last = std::max(last, l.date);
         }
         if (l.date.year() >= kFirstYear && l.date.year() <= kLastYear) {

@@ -122,6 +122,15 @@ TEST_F(ICalWriterTest, StartEndAndRules) {
         // An end before the start is not written.
         {Rec(5, 3, 2024, "10:00", 0, 0, 0, "09:00"), "DTSTART:20240305T100000\r\nBEGIN:VALARM"},
         {Rec(5, 3, 2024, "10:00", 4, 3, 2024, "11:00"), "DTSTART:20240305T100000\r\nDTEND:20240305T110000\r\n"},
+        // An end equal to the start is no end: DTEND must be later than DTSTART.
+        {Rec(5, 3, 2024, "10:00", 0, 0, 0, "10:00"), "DTSTART:20240305T100000\r\nBEGIN:VALARM"},
+        {Rec(5, 3, 2024, "10:00", 5, 3, 2024, "10:00"), "DTSTART:20240305T100000\r\nBEGIN:VALARM"},
+        // Periodic spans across the end of a year and of a month end in the next one.
+        {Rec(28, 12, 0, "     ", 6, 1, 0, "     "),
+         "DTSTART;VALUE=DATE:20241228\r\nDTEND;VALUE=DATE:20250107\r\nRRULE:FREQ=YEARLY\r\n"},
+        {Rec(28, 0, 0, "     ", 3, 0, 0, "     "),
+         "DTSTART;VALUE=DATE:20240328\r\nDTEND;VALUE=DATE:20240404\r\nRRULE:FREQ=MONTHLY\r\n"},
+        {Rec(28, 12, 0, "18:00", 1, 1, 0, "02:00"), "DTSTART:20241228T180000\r\nDTEND:20250101T020000\r\n"},
         // Series start in the export's month or year, or the next one that has the day.
         {monthly15, "DTSTART;VALUE=DATE:20240315\r\nDTEND;VALUE=DATE:20240316\r\nRRULE:FREQ=MONTHLY\r\n"},
         {yearly, "DTSTART;VALUE=DATE:20241224\r\nDTEND;VALUE=DATE:20241225\r\nRRULE:FREQ=YEARLY\r\n"},
@@ -175,6 +184,30 @@ TEST_F(ICalWriterTest, TextsEscapedFoldedAndReadBackByLibical) {
     // Empty description and location are left out.
     EXPECT_EQ(LibicalText(ics, ICAL_DESCRIPTION_PROPERTY, 1), "<none>");
     EXPECT_EQ(LibicalText(ics, ICAL_LOCATION_PROPERTY, 1), "<none>");
+
+    // A contact without address gives no location; one with parts of it
+    // gives those parts, without stray separators.
+    struct Address {
+        const char* plz;
+        const char* ort;
+        const char* strasse;
+        const char* location;
+    };
+    for (const Address& a : {Address{"", "", "", "<none>"}, Address{"", "Musterstadt", "", "Musterstadt"},
+                             Address{"12345", "", "", "12345"}, Address{"", "", "Hauptstr. 1", "Hauptstr. 1"},
+                             Address{"", "Musterstadt", "Hauptstr. 1", "Musterstadt, Hauptstr. 1"}}) {
+        TKontakteRec c;
+        c.Name = "Ohne";
+        c.Plz = a.plz;
+        c.Ort = a.ort;
+        c.Strasse = a.strasse;
+        db.AddKontakt(c);
+        TKalRec linked = Rec(7, 3, 2024, "     ", 0, 0, 0, "     ");
+        linked.KontId = c.KontId;
+        const std::string one = Export({linked});
+        EXPECT_EQ(LibicalText(one, ICAL_LOCATION_PROPERTY), a.location) << a.plz << a.ort << a.strasse;
+        EXPECT_THAT(one, Not(HasSubstr("LOCATION:\\,")));
+    }
 }
 
 TEST_F(ICalWriterTest, EncipheredAppointments) {

@@ -147,6 +147,11 @@ TEST_F(ICalendarFormTest, ListWindowExportsItsRows) {
     EXPECT_EQ(dialogs.Last().caption, "Export");
     EXPECT_EQ(dialogs.Last().text.toStdString(), "1 Termin wurde in die Datei geschrieben:\n" + path);
     EXPECT_EQ(dialogs.Last().icon, DialogIcon::Information);
+    // Without LastPath the dialog starts in a folder that exists, never at "/".
+    const QString start = dialogs.Requests()[before].directory;
+    EXPECT_FALSE(start.isEmpty());
+    EXPECT_TRUE(QFileInfo(start).isDir()) << start.toStdString();
+    EXPECT_NE(start, QStringLiteral("/"));
     const std::string ics = ReadFile(path);
     EXPECT_NE(ics.find("SUMMARY:Zahnarzt\r\nDTSTART:20260305T093000\r\n"), std::string::npos) << ics;
     EXPECT_NE(ics.find("UID:1000000001@"), std::string::npos);
