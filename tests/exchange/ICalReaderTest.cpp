@@ -1,4 +1,5 @@
 #include "exchange/ICalReader.h"
+#include "support/CoreICal.h"
 #include "support/CoreShared.h"
 
 #include <QDir>
@@ -10,12 +11,6 @@
 using namespace mirvalo;
 
 namespace {
-
-ICalReadOptions Berlin() {
-    ICalReadOptions o;
-    o.LocalZone = QTimeZone(QByteArray("Europe/Berlin"));
-    return o;
-}
 
 // One event around the given lines, CR LF line ends.
 std::string Event(const std::string& lines) {

@@ -1,6 +1,7 @@
 // Series and zones of the import, on small hand-written files: what the
 // corpus does not show.
 #include "exchange/ICalReader.h"
+#include "support/CoreICal.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -8,12 +9,6 @@
 using namespace mirvalo;
 
 namespace {
-
-ICalReadOptions Berlin() {
-    ICalReadOptions o;
-    o.LocalZone = QTimeZone(QByteArray("Europe/Berlin"));
-    return o;
-}
 
 std::string Calendar(const std::string& body) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + body + "END:VCALENDAR\r\n";
