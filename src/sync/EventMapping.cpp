@@ -230,7 +230,6 @@ ServerEvent MapServerEvent(std::string_view ics, const MappingOptions& options) 
     }
     ICalReadOptions read;
     read.LocalZone = options.LocalZone;
-    read.Today = TodayOf(options);
     const ICalReadResult rows = ReadICalendar(ics, read);
     if (rows.Events.empty()) {
         return out;
