@@ -222,6 +222,33 @@ def expect(window, role, expected, problems, label):
             problems.append("%s: no %s named /%s/; the %s seen: %s" % (label, want_role, want_name, want_role, near))
 
 
+def announced(pyatspi, kinds, action, want, what):
+    """Runs action and waits for an event of kinds whose (type, source name) want accepts."""
+    from gi.repository import GLib
+    got = []
+
+    def heard(event):
+        try:
+            got.append((event.type, event.source.name or ""))
+        except Exception:
+            pass
+    pyatspi.Registry.registerEventListener(heard, *kinds)
+    try:
+        action()
+        context = GLib.MainContext.default()
+
+        def seen():
+            while context.iteration(False):
+                pass
+            return any(want(t, n) for t, n in got)
+        try:
+            wait_for(what, seen)
+        except Failure:
+            raise Failure("%s; heard %s" % (what, got[-10:]))
+    finally:
+        pyatspi.Registry.deregisterEventListener(heard, *kinds)
+
+
 def atspi_tree(exe):
     try:
         subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], check=True, capture_output=True)
@@ -249,7 +276,13 @@ def atspi_tree(exe):
             ("scroll bar", ".*"),
         ], "calendar")
 
-        cursor_to(s, TODAY, D1)
+        # Each step of the day cursor is announced: the day's cell takes the focus.
+        report(checks)
+        checks.clear()
+        nxt = TODAY + datetime.timedelta(days=1)
+        announced(pyatspi, ["object:state-changed:focused", "focus:"], lambda: s.key("ctrl+Down"),
+                  lambda t, n: n.startswith(spoken(nxt)), "the next day announced")
+        cursor_to(s, nxt, D1)
         s.key("Return")
         list_title = r"^Liste: Termine für " + re.escape(spoken(D1)).replace(r"\ ", " ")
         check(list_title, "frame", [("table", list_title[1:] + ".*"), ("table cell", "Zahnarzt"),
@@ -310,6 +343,15 @@ def atspi_tree(exe):
         s.key("ctrl+t")
         check(r"^Suche nach Text / Memo$", "dialog", [("text", "Suchbegriff")], "text search")
         report(checks)
+        s.key("Escape")
+        wait_for("the text search to close", lambda: not s.windows("^Suche nach Text / Memo$"))
+
+        # A change of month renames the grid.
+        window.activate()
+        following = min(12, FIRST + 1)
+        announced(pyatspi, ["object:property-change:accessible-name"], lambda: s.key("Right"),
+                  lambda t, n: n.startswith("Kalender %s" % MONTHS[following - 1]) or
+                  (FIRST == 11 and n.startswith("Kalender Januar")), "the next month announced")
 
 
 def report(checks):
