@@ -34,6 +34,14 @@ QString PlainNumber(const QString& text) {
 
 OptionValues ReadOptionValues(const TIniFile& ini, const TProgramSettings& current, const std::string& dbPath) {
     OptionValues v;
+    // A key the file lacks shows the value the program uses for it, so that OK on an
+    // untouched dialog changes nothing the program does.
+    v.month_count_start = QString::number(current.month_count_start);
+    v.remind_vor = QString::number(current.remind_vor);
+    v.remind_nach = QString::number(current.remind_nach);
+    v.besond_remind_vor = QString::number(current.besond_remind_vor);
+    v.besond_remind_nach = QString::number(current.besond_remind_nach);
+    v.month_count = QString::number(current.month_count);
     v.db_path = ini.ReadString(kDefaults, QStringLiteral("db_path"), QString::fromStdString(dbPath));
     v.start_kalender = ini.ReadBool(kDefaults, QStringLiteral("start_kalender"), true);
     v.month_count_start = CountText(ini, kDefaults, QStringLiteral("month_count_start"), v.month_count_start, 1);

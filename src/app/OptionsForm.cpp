@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,6 +88,10 @@ TOptionsForm::TOptionsForm(TMainForm* main)
 
     pageControl_ = new QTabWidget(this);
     pageControl_->setObjectName(QStringLiteral("PageControl"));
+    // All six tabs readable at once: no shortened captions, no scroll arrows; the
+    // dialog takes the width the tab row needs.
+    pageControl_->setElideMode(Qt::ElideNone);
+    pageControl_->setUsesScrollButtons(false);
     const auto page = [this](const QString& name, const QString& caption) {
         auto* w = new QWidget(pageControl_);
         w->setObjectName(name);

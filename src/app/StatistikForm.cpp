@@ -6,6 +6,7 @@
 #include "platform/Timing.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
+#include "ui/Placement.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -67,6 +68,9 @@ TStatistikForm::TStatistikForm(TMainForm* main) : QDialog(main), main_(main) {
             }
             auto* value = new QLabel(QStringLiteral("0"), this);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // The window's size is fixed before the counts come: room for seven digits,
+            // so no label is cut at a database of a million appointments.
+            value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
             grid->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0);
             grid->addWidget(value, r++, 1);
             if (row.step > 0) {
@@ -99,6 +103,7 @@ TStatistikForm::TStatistikForm(TMainForm* main) : QDialog(main), main_(main) {
     layout->addWidget(progress_);
     layout->addWidget(close_, 0, Qt::AlignRight);
     setFixedSize(sizeHint());
+    CentreOnScreen(this);
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     timer_->setInterval(Timing::Get().statisticsStartMs);

@@ -92,6 +92,7 @@ TGeneratorForm* TGeneratorForm::Create(TMainForm* main) {
 TGeneratorForm::TGeneratorForm(TMainForm* main) : QWidget(main, Qt::Window), main_(main) {
     setObjectName(QStringLiteral("GeneratorForm"));
     setWindowTitle(QStringLiteral("Generator für periodische Termine"));
+    setProperty("Tag", 2); // reached by "Fenster › Wechseln"
     resize(618, 595);
 
     auto named = [](auto* w, const char* name) {
@@ -601,8 +602,20 @@ void TGeneratorForm::BitBtnChangeClick() {
     if (row < 0 || row >= static_cast<int>(genList_.size())) {
         return;
     }
-    TKalRec work = genList_[static_cast<std::size_t>(row)].Rec;
+    const GeneratedTermin& entry = genList_[static_cast<std::size_t>(row)];
+    TKalRec work = entry.Rec;
     work.RecNo = -1;
+    // The dialog shows the times the entry will get: its own, or the series' as the
+    // time fields stand (blank while they hold no valid times).
+    std::string seriesVon(5, ' ');
+    std::string seriesBis(5, ' ');
+    if (CheckGeneratorTimes(zeitVon_->Text(), zeitBis_->Text(), seriesVon, seriesBis) != GeneratorField::None) {
+        seriesVon = seriesBis = std::string(5, ' ');
+    }
+    if (!entry.OwnTimes) {
+        work.Time = seriesVon;
+        work.EndTime = seriesBis;
+    }
     work.Memo = ToCp1252(QStringLiteral("Bei generierten Terminen z.Zt. KEINE Memofunktion!!!"));
     const std::string& password = main_->ActivePassword();
     if (!work.Secret.view().empty() && !password.empty()) {
@@ -616,7 +629,9 @@ void TGeneratorForm::BitBtnChangeClick() {
     if (result != mrOk || row >= static_cast<int>(genList_.size())) {
         return;
     }
-    genList_[static_cast<std::size_t>(row)] = {work, true};
+    // Times left as the dialog showed the series' ones follow the series' fields on storing.
+    const bool ownTimes = work.Time.view() != seriesVon || work.EndTime.view() != seriesBis;
+    genList_[static_cast<std::size_t>(row)] = {work, true, ownTimes};
     list_->item(row)->setText(Line(work));
     list_->item(row)->setSelected(true);
 }

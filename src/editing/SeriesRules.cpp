@@ -215,7 +215,7 @@ void StoreSeries(TDataBase& db, const std::vector<GeneratedTermin>& list, const 
         const GeneratedTermin& g = list[static_cast<std::size_t>(stored)];
         TKalRec rec = g.Rec;
         rec.Memo.clear();
-        if (!g.Edited) {
+        if (!g.OwnTimes) {
             rec.Time = timeVon;
             rec.EndTime = timeBis;
         }

@@ -75,15 +75,17 @@ SeriesResult GenerateSeries(const SeriesParams& params);
 // or the date followed by a blank when the day has no name.
 std::string SeriesLine(const SeriesDate& date);
 
-// A generated appointment and whether the user changed it in the appointment dialog.
+// A generated appointment, whether the user changed it in the appointment dialog,
+// and whether the times it carries are its own (changed there) rather than the series'.
 struct GeneratedTermin {
     TKalRec Rec;
     bool Edited = false;
+    bool OwnTimes = false;
 };
 
 // Stores list[stored], list[stored + 1], ... in order with the id file held, each
 // as the generator hands it over: no memo, the series' times unless the user set
-// the record's own, the owner, no acknowledgement. stored counts the records
+// the record's own (OwnTimes), the owner, no acknowledgement. stored counts the records
 // stored, also when AddTermin throws; carryOn is asked before each record (with
 // the count so far) and ends the storing when it says no; onStored hears of each.
 void StoreSeries(TDataBase& db, const std::vector<GeneratedTermin>& list, const std::string& timeVon,

@@ -99,6 +99,7 @@ TTerminForm::TTerminForm(QWidget* owner, double presetDate) : QDialog(owner), pr
     auto* memoBox = new QGroupBox(QStringLiteral("Notizen zum Termin"), this);
     auto* ml = new QVBoxLayout(memoBox);
     memo_ = named(new TRecordMemo(memoBox), "Memo");
+    memo_->setTabChangesFocus(true); // Ctrl+Tab types a tab
     ml->addWidget(memo_);
 
     auto* contactBox = new QGroupBox(QStringLiteral("Kontakt / Adresse"), this);
@@ -155,7 +156,9 @@ TTerminForm::TTerminForm(QWidget* owner, double presetDate) : QDialog(owner), pr
     connect(memo_, &QPlainTextEdit::textChanged, this, &TTerminForm::InputChange);
     for (QRadioButton* r : {aktiv_, quitt_, delete_}) {
         connect(r, &QRadioButton::toggled, this, &TTerminForm::InputChange);
+        connect(r, &QRadioButton::toggled, this, &TTerminForm::StateFocusChain);
     }
+    StateFocusChain();
     connect(encode_, &QCheckBox::toggled, this, &TTerminForm::CheckBoxEncodeClick);
     connect(suchKontakt_, &QPushButton::clicked, this, &TTerminForm::BitBtnSuchKontaktClick);
     connect(deleteKontakt_, &QPushButton::clicked, this, &TTerminForm::BitBtnDeleteKontaktClick);
@@ -175,6 +178,14 @@ TTerminForm::TTerminForm(QWidget* owner, double presetDate) : QDialog(owner), pr
     for (TMaskEdit* f : {remindVor_, remindNach_}) {
         new ExitGuard(
             f, [f] { return RemindDaysValid(f->Text()); }, escapes);
+    }
+}
+
+void TTerminForm::StateFocusChain() {
+    // Tab and Shift+Tab into the state group land on the checked button, never on
+    // "zu Löschen" by its place in the chain: the arrows move within the group.
+    for (QRadioButton* r : {aktiv_, quitt_, delete_}) {
+        r->setFocusPolicy(r->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
 

@@ -55,6 +55,7 @@ public:
     TerminField LastRejection() const { return lastRejection_; }
 
 private:
+    void StateFocusChain();
     void SetDefault(QPushButton* button);
     QWidget* FieldWidget(TerminField field) const;
     void ShowContact();

@@ -264,6 +264,9 @@ void TNotizenForm::SetText(const QString& text) {
     // Straight into the document: the editor's own setPlainText would apply its
     // character format to every line of the notes once more.
     memo_->document()->setPlainText(text.left(fillPos_));
+    // The notes open with the caret at their start (the text went in before it).
+    memo_->setTextCursor(QTextCursor(memo_->document()));
+    UpdateCaret();
     if (Filling()) {
         SetFillLock(true);
         QTimer::singleShot(0, this, &TNotizenForm::FillMore);

@@ -54,7 +54,27 @@ void TRecordMemo::SetRecordText(std::string_view cp1252) {
     setPlainText(CleanRecordText(MemoFromRecord(cp1252), TextLines::Multi));
 }
 
+namespace {
+bool IsCtrlTab(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier;
+}
+} // namespace
+
+bool TRecordMemo::event(QEvent* event) {
+    // Ctrl+Tab is the window switch elsewhere; in a memo that Tab leaves it types the tab.
+    if (event->type() == QEvent::ShortcutOverride && tabChangesFocus() && IsCtrlTab(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void TRecordMemo::keyPressEvent(QKeyEvent* event) {
+    if (tabChangesFocus() && IsCtrlTab(event) && !isReadOnly()) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
     const QString typed = event->text();
     if (!typed.isEmpty() && typed.at(0).isPrint()) {
         const QString clean = CleanRecordText(typed, TextLines::Multi);

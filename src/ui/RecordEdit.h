@@ -42,6 +42,8 @@ public:
     void SetRecordText(std::string_view cp1252);
 
 protected:
+    // With tabChangesFocus() on, Tab moves on and Ctrl+Tab inserts a tab.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace mirvalo;
@@ -38,13 +39,22 @@ TEST_F(Options, OpensOnTheFirstPageWithCancelAsDefaultAndOkWritesTheDefaults) {
     ASSERT_EQ(pages->count(), 6);
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(pages->tabText(5), "Allgemein");
+    // All six tabs readable at once: none shortened, none behind scroll arrows.
+    form.show();
+    const QTabBar* bar = pages->tabBar();
+    for (int i = 0; i < pages->count(); ++i) {
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << pages->tabText(i).toStdString();
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(pages->tabText(i)))
+            << pages->tabText(i).toStdString();
+    }
+    form.hide();
     auto* ok = Get<QPushButton>(form, "BitBtnOK");
     auto* cancel = Get<QPushButton>(form, "BitBtnAbbrechen");
     EXPECT_TRUE(cancel->isDefault());
     EXPECT_FALSE(ok->isDefault());
     // Opening writes the first remembered location when there is none.
     EXPECT_EQ(Ini().ReadString("DB_locations", "loc1", ""), QString::fromStdString(main->DbPath()));
-    EXPECT_EQ(Get<TMaskEdit>(form, "MaskEditRemindNach")->Text(), "2");
+    EXPECT_EQ(Get<TMaskEdit>(form, "MaskEditRemindNach")->Text(), "1");
 
     Get<QCheckBox>(form, "CheckBoxStartReminder")->setChecked(true);
     EXPECT_TRUE(ok->isDefault());
@@ -54,14 +64,14 @@ TEST_F(Options, OpensOnTheFirstPageWithCancelAsDefaultAndOkWritesTheDefaults) {
     const TIniFile ini = Ini();
     EXPECT_EQ(ini.ReadSection("Defaults"), QStringList({"db_path", "start_kalender", "month_count_start", "remind_vor",
                                                         "remind_nach", "start_reminder", "month_count", "user_name"}));
-    EXPECT_EQ(ini.ReadString("Defaults", "month_count_start", ""), "3");
+    EXPECT_EQ(ini.ReadString("Defaults", "month_count_start", ""), "2");
     EXPECT_EQ(ini.ReadString("Defaults", "start_reminder", ""), "1");
-    EXPECT_EQ(ini.ReadString("BesondReminder", "besond_remind_vor", ""), "5");
-    // What takes effect at once.
-    EXPECT_EQ(main->Settings().remind_nach, 2);
-    EXPECT_EQ(main->Settings().month_count, 3);
+    EXPECT_EQ(ini.ReadString("BesondReminder", "besond_remind_vor", ""), "3");
+    // OK on the untouched values changes nothing the program does.
+    EXPECT_EQ(main->Settings().remind_nach, 1);
+    EXPECT_EQ(main->Settings().month_count, 2);
     EXPECT_TRUE(main->Settings().besondremind);
-    EXPECT_EQ(main->Settings().besond_remind_vor, 5);
+    EXPECT_EQ(main->Settings().besond_remind_vor, 3);
 }
 
 TEST_F(Options, TheNotificationSwitchIsOnUntilTurnedOffAndThenStoredBothWays) {

@@ -19,38 +19,40 @@ TProgramSettings Running() {
 
 } // namespace
 
-TEST(Options, AMissingFileShowsTheDialogsOwnDefaultsAndOkWritesThemInOrder) {
+// Keys the file lacks show the values in force (the start defaults 2/3/1/3/1/2),
+// so OK on an untouched dialog changes nothing the program does.
+TEST(Options, AMissingFileShowsTheValuesInForceAndOkWritesThemInOrder) {
     TestDir dir;
     TIniFile ini(QString::fromStdString(dir.File("Mirvalo.ini")));
     const OptionValues v = ReadOptionValues(ini, Running(), "/daten/kalender/");
     EXPECT_EQ(v.db_path, "/daten/kalender/");
     EXPECT_TRUE(v.start_kalender);
-    EXPECT_EQ(v.month_count_start, "3");
+    EXPECT_EQ(v.month_count_start, "2");
     EXPECT_FALSE(v.start_reminder);
     EXPECT_EQ(v.remind_vor, "3");
-    EXPECT_EQ(v.remind_nach, "2");
+    EXPECT_EQ(v.remind_nach, "1");
     EXPECT_TRUE(v.besondremind);
-    EXPECT_EQ(v.besond_remind_vor, "5");
+    EXPECT_EQ(v.besond_remind_vor, "3");
     EXPECT_EQ(v.besond_remind_nach, "1");
     EXPECT_FALSE(v.Encrypt_Default);
     EXPECT_EQ(v.Save_Path, "/home/anna/Mirvalo/DB_SAVE/");
     EXPECT_EQ(v.PrintFileName, "/home/anna/Schreibtisch/Print.txt");
-    EXPECT_EQ(v.month_count, "3");
+    EXPECT_EQ(v.month_count, "2");
     EXPECT_EQ(v.user_name, QString::fromUtf8("Anna Müller"));
 
     WriteOptionValues(ini, NormalizedOptionValues(v, v));
     EXPECT_EQ(ReadFile(dir.File("Mirvalo.ini")), "[Defaults]\n"
                                                  "db_path=/daten/kalender/\n"
                                                  "start_kalender=1\n"
-                                                 "month_count_start=3\n"
+                                                 "month_count_start=2\n"
                                                  "remind_vor=3\n"
-                                                 "remind_nach=2\n"
+                                                 "remind_nach=1\n"
                                                  "start_reminder=0\n"
-                                                 "month_count=3\n"
+                                                 "month_count=2\n"
                                                  "user_name=Anna Müller\n"
                                                  "\n[BesondReminder]\n"
                                                  "besondremind=1\n"
-                                                 "besond_remind_vor=5\n"
+                                                 "besond_remind_vor=3\n"
                                                  "besond_remind_nach=1\n"
                                                  "\n[Safety]\n"
                                                  "Encrypt_Default=0\n"
@@ -69,13 +71,32 @@ TEST(Options, HostileStoredValuesShowDefaultsOrCleanText) {
                         "besond_remind_nach= 7 \n");
     const TIniFile ini(QString::fromStdString(file));
     const OptionValues v = ReadOptionValues(ini, Running(), "/daten/");
-    EXPECT_EQ(v.month_count_start, "3");
+    EXPECT_EQ(v.month_count_start, "2");
     EXPECT_EQ(v.remind_vor, "3");
-    EXPECT_EQ(v.remind_nach, "2");
-    EXPECT_EQ(v.month_count, "3");
+    EXPECT_EQ(v.remind_nach, "1");
+    EXPECT_EQ(v.month_count, "2");
     EXPECT_EQ(v.besond_remind_vor, "999");
     EXPECT_EQ(v.besond_remind_nach, "7");
     EXPECT_EQ(v.user_name, QString(kUserNameMax, 'x'));
+}
+
+TEST(Options, AMissingKeyShowsTheSettingInForceNotAFixedDefault) {
+    TestDir dir;
+    const TIniFile ini(QString::fromStdString(dir.File("Mirvalo.ini")));
+    TProgramSettings running = Running();
+    running.month_count_start = 4;
+    running.remind_vor = 7;
+    running.remind_nach = 0;
+    running.besond_remind_vor = 12;
+    running.besond_remind_nach = 6;
+    running.month_count = 5;
+    const OptionValues v = ReadOptionValues(ini, running, "/daten/");
+    EXPECT_EQ(v.month_count_start, "4");
+    EXPECT_EQ(v.remind_vor, "7");
+    EXPECT_EQ(v.remind_nach, "0");
+    EXPECT_EQ(v.besond_remind_vor, "12");
+    EXPECT_EQ(v.besond_remind_nach, "6");
+    EXPECT_EQ(v.month_count, "5");
 }
 
 TEST(Options, OkTakesTheTypedValuesWithTheMendedRules) {

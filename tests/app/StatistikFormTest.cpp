@@ -4,8 +4,11 @@
 #include "store/Cipher.h"
 #include "support/CoreRecords.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 
 using namespace mirvalo;
@@ -80,4 +83,24 @@ TEST_F(StatistikTest, CountsEveryStepWithoutWritingAnything) {
     again.TimerTimer();
     EXPECT_EQ(again.StepLabel(17)->text(), QStringLiteral("1"));
     EXPECT_EQ(again.StepLabel(10)->text(), QStringLiteral("1")); // the password opens the due one
+}
+
+TEST_F(StatistikTest, SitsInTheScreenCentreAndCutsNoLabelAtLargeCounts) {
+    TMainForm main;
+    ASSERT_FALSE(main.ConnectFailed());
+    main.move(0, 0);
+    TStatistikForm form(&main);
+    for (QLabel* value : form.findChildren<QLabel*>()) {
+        if (value->objectName().startsWith(QStringLiteral("LabelStep")) || value->text() == u"0") {
+            value->setText(QStringLiteral("150000"));
+        }
+    }
+    form.show();
+    form.layout()->activate();
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 4);
+    form.hide();
 }

@@ -155,6 +155,25 @@ TEST_F(RegistryTest, RotateAlternatesBetweenTheMainWindowAndACalendar) {
     EXPECT_EQ(visited[0], visited[2]);
 }
 
+TEST_F(RegistryTest, RotateReachesTheGenerator) {
+    main->MenuItem(QStringLiteral("MenuOpenTermingeneratorClick"))->trigger();
+    QWidget* generator = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == u"GeneratorForm" && w->isVisible()) {
+            generator = w;
+        }
+    }
+    ASSERT_NE(generator, nullptr);
+    QList<QWidget*> visited;
+    for (int i = 0; i < 3; ++i) {
+        main->RotateWindows();
+        visited << QApplication::topLevelWidgets().value(main->RotateIndex());
+    }
+    EXPECT_TRUE(visited.contains(generator));
+    EXPECT_TRUE(visited.contains(main.get()));
+    generator->close();
+}
+
 TEST_F(RegistryTest, MenusAndToolBarAreComplete) {
     QStringList tops;
     for (QAction* a : main->menuBar()->actions()) {

@@ -389,3 +389,31 @@ TEST_F(GeneratorFormTest, HostileNamesAndHandEditedSetsAreRefused) {
     EXPECT_NE(gen->LastRejection(), GeneratorField::None);
     EXPECT_EQ(List()->count(), 0);
 }
+
+TEST_F(GeneratorFormTest, AnEntryChangedInTheDialogKeepsTheSeriesTimesUnlessItsTimesWereChanged) {
+    Period("15.01.2024", "31.03.2024");
+    Text("Chor");
+    Mask("MaskEditZeitVon")->SetText("18:00");
+    Mask("MaskEditZeitBis")->SetText("19:30");
+    gen->BitBtnCreateClick();
+    ASSERT_EQ(List()->count(), 2);
+    Select({0});
+    WhenModal<TTerminForm>([](TTerminForm* dlg) {
+        // the dialog shows the series' times, not "__:__"
+        EXPECT_EQ(Find<TMaskEdit>(dlg, QStringLiteral("MaskEditZeitVon"))->Text(), "18:00");
+        EXPECT_EQ(Find<TMaskEdit>(dlg, QStringLiteral("MaskEditZeitBis"))->Text(), "19:30");
+        Find<TRecordEdit>(dlg, QStringLiteral("EditText"))->setText(QStringLiteral("Chor mit Gästen"));
+        dlg->BitBtnOkClick();
+    });
+    gen->BitBtnChangeClick();
+    // The series' times changed afterwards still reach the entry whose times were not touched.
+    Mask("MaskEditZeitVon")->SetText("18:30");
+    gen->BitBtnOKClick();
+    const std::vector<TKalRec> stored = Stored();
+    ASSERT_EQ(stored.size(), 2u);
+    for (const TKalRec& r : stored) {
+        EXPECT_EQ(r.Time.view(), "18:30") << r.Text.view();
+        EXPECT_EQ(r.EndTime.view(), "19:30") << r.Text.view();
+    }
+    EXPECT_EQ(stored[0].Text.view(), "Chor mit G\xe4sten");
+}

@@ -218,6 +218,8 @@ TEST(SeriesRules, StoringHandsOverEachRecordAndStopsWhereAsked) {
     }
     list[1].Rec.Time = "08:00";
     list[1].Edited = true;
+    list[1].OwnTimes = true;
+    list[2].Edited = true; // changed in the dialog, but not its times
 
     int stored = 0;
     std::vector<TKalRec> heard;

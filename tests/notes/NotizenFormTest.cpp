@@ -107,6 +107,16 @@ TEST_F(NotesWindowTest, FirstStartAndThePlainFileBytes) {
     EXPECT_EQ(dialogs.Requests().size(), 0u);
 }
 
+TEST_F(NotesWindowTest, NotesOpenWithTheCaretAtTheirStart) {
+    WriteFile(NotesPath(), PlainNotesBytes(QStringLiteral("erste Zeile\nzweite Zeile\ndritte")));
+    QPointer<TNotizenForm> w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Memo()->textCursor().position(), 0);
+    EXPECT_EQ(w->PanelText(0), "x: 1");
+    EXPECT_EQ(w->PanelText(1), "y: 1");
+    w->close();
+}
+
 TEST_F(NotesWindowTest, TheChosenFontIsStoredUnderItsWindowsName) {
     QPointer<TNotizenForm> w = Open();
     QFont chosen(QStringLiteral("Liberation Mono"));
@@ -459,6 +469,8 @@ TEST_F(NotesWindowTest, LargeNotesFillThePieceByPieceAndWaitForSaving) {
     EXPECT_FALSE(w->Memo()->isReadOnly());
     EXPECT_TRUE(w->ToolButtonSave()->isEnabled());
     EXPECT_EQ(w->PanelText(2), QStringLiteral("Zeilen: %1").arg(text.count(u'\n') + 1));
+    EXPECT_EQ(w->Memo()->textCursor().position(), 0); // the caret stays at the start while the rest comes
+    QTest::keyClick(w->Memo(), Qt::Key_End, Qt::ControlModifier);
     Type(w, QStringLiteral("Ende"));
     EXPECT_TRUE(w->ToolButtonSaveClick());
     EXPECT_EQ(PlainNotesText(NotesBytes()), text + QStringLiteral("Ende"));

@@ -168,6 +168,39 @@ def list_keyboard(exe):
         assert recs[0]["AckDate"] != "" and recs[1]["State"] == "A", recs
 
 
+def appointment_dialog_tabs(exe):
+    with h.Session(exe) as s:
+        prepare(s, [])
+        s.start_app()
+        main = s.window("^Mirvalo$")
+        # Shift+Tab from the text into the state group, then a stray Space there.
+        main.activate()
+        s.key("ctrl+n")
+        dialog = s.window("^Neuer ")
+        s.type("Probe")
+        s.key("shift+Tab", "space", "Return")
+        recs = wait_records(s, "the first appointment", lambda r: len(r) == 1)
+        if recs[0]["State"] != "A":
+            raise Failure("a Space after Shift+Tab into the state group set the state %r" % recs[0]["State"])
+        s.wait_gone(dialog)
+        # Tab leaves the memo; Ctrl+Tab typed a tab in it before.
+        main.activate()
+        s.key("ctrl+n")
+        s.window("^Neuer ")
+        s.type("Memo")
+        s.key("Tab")
+        s.type("Zeile")
+        s.key("ctrl+Tab")
+        s.type("eins")
+        s.key("Tab")
+        s.type("X")
+        s.key("Return")
+        recs = wait_records(s, "the second appointment", lambda r: len(r) == 2)
+        memo = h.read_memo(os.path.join(s.home, "memo.db"), recs[1]["MemoId"])
+        if memo != "Zeile\teins":
+            raise Failure("the memo holds %r" % memo)
+
+
 # ---- the contact window ----
 
 CONTACTS = [
@@ -282,7 +315,8 @@ def place_off_screen(exe):
 
 
 FLOWS = {f.__name__: f for f in (drag_move_calendar, drag_copy_calendar, drag_to_list, drag_refused_monthly,
-                                 new_by_keyboard, list_keyboard, place_remembered, place_off_screen, contact_window)}
+                                 new_by_keyboard, list_keyboard, place_remembered, place_off_screen, contact_window,
+                                 appointment_dialog_tabs)}
 
 if __name__ == "__main__":
     h.main(FLOWS)

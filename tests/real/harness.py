@@ -77,6 +77,20 @@ def read_appointments(path):
     return out
 
 
+def read_memo(path, memo_id):
+    """The memo with this id from memo.db: its live chunks in file order, CR LF restored."""
+    with open(path, "rb") as f:
+        data = f.read()
+    text = b""
+    for n in range(1, len(data) // 92):
+        r = data[n * 92:(n + 1) * 92]
+        if _num(r[83:89]) == memo_id:
+            if r[81:82] == b"X":
+                break
+            text += r[0:80]
+    return text.rstrip(b" ").replace(b"\x01\x01", b"\r\n").decode("cp1252")
+
+
 def write_appointments(path, recs):
     """Writes a fresh kalender.db with these records (used to prepare a test's data)."""
     def field(value, width, digits=False):
