@@ -194,7 +194,8 @@ void SyncEngine::Decide() {
             });
         };
 
-        for (const SyncItem& item : items) {
+        for (const SyncItem& stored : items) {
+            SyncItem item = stored;
             const auto rit = remote_.find(item.Href);
             const Remote* rem = rit != remote_.end() ? &rit->second : nullptr;
             const bool gone = rem != nullptr && rem->Gone;
@@ -237,36 +238,39 @@ void SyncEngine::Decide() {
             if (item.Hash.empty() || item.ETag.empty()) {
                 // A write of ours the server did not confirm (a crash, a lost answer).
                 const bool alive = exists && SyncableRecord(lit->second);
-                if (fetched) {
-                    const ServerEvent ev = MapServerEvent(rem->Ics, Mapping);
-                    const std::string hash = alive ? RecordHash(lit->second) : std::string();
-                    if (alive && ev.Valid && ev.Expressible && RecordHash(ev.Records[0]) == hash) {
-                        ops.push_back([this, item, r = *rem, hash] {
-                            SyncItem done = item;
-                            done.ETag = r.ETag;
-                            done.Hash = hash;
-                            done.Ics = r.Ics;
-                            state_.Put(done);
-                        });
-                    } else if (alive) {
-                        pushes_.push_back({PushKind::PutChange, item.Uid, item.KalId, item.Href, rem->ETag,
-                                           BuildEventIcs(rem->Ics, lit->second, item.Uid, nowUtc, Mapping), hash});
-                    } else {
-                        ++q.DeleteThere;
-                        pushes_.push_back({PushKind::Delete, item.Uid, item.KalId, item.Href, rem->ETag, {}, {}});
+                if (!fetched) {
+                    if (alive) {
+                        pushes_.push_back({PushKind::PutNew,
+                                           item.Uid,
+                                           item.KalId,
+                                           item.Href,
+                                           {},
+                                           BuildEventIcs({}, lit->second, item.Uid, nowUtc, Mapping),
+                                           RecordHash(lit->second)});
+                    } else if (gone || !full_) {
+                        ops.push_back([this, uid = item.Uid] { state_.Remove(uid); });
                     }
-                } else if (alive) {
-                    pushes_.push_back({PushKind::PutNew,
-                                       item.Uid,
-                                       item.KalId,
-                                       item.Href,
-                                       {},
-                                       BuildEventIcs({}, lit->second, item.Uid, nowUtc, Mapping),
-                                       RecordHash(lit->second)});
-                } else if (gone || !full_) {
-                    ops.push_back([this, uid = item.Uid] { state_.Remove(uid); });
+                    continue;
                 }
-                continue;
+                // The server has it: what we sent is the version both last agreed on,
+                // unless the server's differs from it (then the server changed since).
+                const ServerEvent sent = MapServerEvent(item.Ics, Mapping);
+                const ServerEvent now = MapServerEvent(rem->Ics, Mapping);
+                const std::string sentHash =
+                    sent.Valid && sent.Expressible ? RecordHash(sent.Records[0]) : std::string();
+                const bool same = now.Valid && now.Expressible && RecordHash(now.Records[0]) == sentHash;
+                item.Hash = sentHash.empty() ? std::string("?") : sentHash;
+                item.ETag = same ? rem->ETag : std::string("?");
+                if (alive && now.Valid && now.Expressible && RecordHash(now.Records[0]) == RecordHash(lit->second)) {
+                    ops.push_back([this, item, r = *rem, hash = RecordHash(lit->second)] {
+                        SyncItem done = item;
+                        done.ETag = r.ETag;
+                        done.Hash = hash;
+                        done.Ics = r.Ics;
+                        state_.Put(done);
+                    });
+                    continue;
+                }
             }
             // A linked appointment. One that was enciphered since is left alone.
             const bool localChanged =
@@ -276,8 +280,15 @@ void SyncEngine::Decide() {
                 if (localGone) {
                     ops.push_back([this, uid = item.Uid] { state_.Remove(uid); });
                 } else if (localChanged) {
-                    // Deleted there, changed here: the change is kept and sent again.
+                    // Deleted there, changed here: the change is kept and sent again;
+                    // the link waits for the server's answer, so a cut-short sync sends it again too.
                     const TKalRec rec = lit->second;
+                    ops.push_back([this, item] {
+                        SyncItem pending = item;
+                        pending.ETag.clear();
+                        pending.Hash.clear();
+                        state_.Put(pending);
+                    });
                     pushes_.push_back({PushKind::PutNew,
                                        item.Uid,
                                        item.KalId,

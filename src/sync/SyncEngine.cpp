@@ -54,6 +54,7 @@ void SyncEngine::Start() {
     running_ = true;
     report_ = SyncReport();
     round_ = 0;
+    refetch_.clear();
     const QString refused = client_.CheckUrl(account_.CalendarUrl);
     if (!refused.isEmpty()) {
         Finish(false, refused);
@@ -182,7 +183,8 @@ void SyncEngine::OnListed() {
     for (const SyncItem& item : items) {
         known.insert(item.Href);
         auto it = remote_.find(item.Href);
-        const bool incomplete = item.KalId == 0 || item.Hash.empty() || item.ETag.empty();
+        const bool incomplete =
+            item.KalId == 0 || item.Hash.empty() || item.ETag.empty() || refetch_.count(item.Href) != 0;
         if (it == remote_.end()) {
             if (full_) {
                 remote_[item.Href].Gone = true;
@@ -253,8 +255,13 @@ void SyncEngine::FetchNext() {
 
 void SyncEngine::PushNext() {
     if (pushPos_ >= pushes_.size()) {
-        if (again_ && round_ < 3) {
-            BeginRound();
+        if (again_) {
+            if (round_ < 3) {
+                BeginRound();
+                return;
+            }
+            Finish(false, QStringLiteral("Der Server hat Änderungen wiederholt abgelehnt (412), weil sie sich mit "
+                                         "anderen überschnitten. Bitte später noch einmal synchronisieren."));
             return;
         }
         Finish(true, QString());
@@ -280,6 +287,7 @@ void SyncEngine::PushNext() {
                              // The server changed first: the next round fetches it
                              // and treats it as a conflict.
                              again_ = true;
+                             refetch_.insert(p.Href);
                          } else if (p.Kind == PushKind::Delete && (r.Status / 100 == 2 || r.Status == 404)) {
                              state_.Remove(p.Uid);
                              ++report_.DeletedThere;

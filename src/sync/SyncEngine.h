@@ -128,7 +128,8 @@ private:
     SyncState state_;
     bool running_ = false;
     int round_ = 0;
-    bool again_ = false; // a 412 asks for another round
+    bool again_ = false;            // a 412 asks for another round
+    std::set<std::string> refetch_; // hrefs a 412 refused: fetched in the next round
     SyncReport report_;
 
     std::string newToken_;

@@ -1,6 +1,7 @@
 // One sync from the command line, for the tests that kill a sync in the middle
 // and for the benchmark:
-//   mirvalo_synctool DBDIR CALENDAR-URL USER PASSWORD [--etags] [--fingerprint HEX]
+//   mirvalo_synctool DBDIR CALENDAR-URL USER PASSWORD [--etags] [--fingerprint HEX] [--die-at N]
+// --die-at N kills the process (SIGKILL) at the N-th step of the sync.
 // Exit code 0 when the sync succeeded; its message on standard output.
 #include "platform/Timing.h"
 #include "store/DataBase.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <cstdio>
+#include <signal.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -28,16 +30,25 @@ int main(int argc, char** argv) {
     account.CalendarUrl = QUrl(args[2]);
     account.User = args[3];
     account.Password = args[4];
+    int dieAt = 0;
     for (int i = 5; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--etags")) {
             account.UseSyncCollection = false;
         } else if (args[i] == QLatin1String("--fingerprint") && i + 1 < args.size()) {
             account.AcceptedFingerprint = args[++i].toLatin1();
+        } else if (args[i] == QLatin1String("--die-at") && i + 1 < args.size()) {
+            dieAt = args[++i].toInt();
         }
     }
     QNetworkAccessManager nam;
     mirvalo::SyncEngine engine(db, args[1].toStdString(), account, &nam);
     engine.Confirm = [](const mirvalo::SyncQuestion&) { return true; };
+    int steps = 0;
+    engine.OnStep = [&](const char*) {
+        if (dieAt > 0 && ++steps == dieAt) {
+            ::raise(SIGKILL);
+        }
+    };
     int code = 1;
     QObject::connect(&engine, &mirvalo::SyncEngine::Finished, [&](const mirvalo::SyncReport& r) {
         std::printf("%s\nrequests %d\n", r.Message.toUtf8().constData(), r.Requests);

@@ -31,40 +31,59 @@ def main():
     if cmd == "add":
         cal.save_event(sys.stdin.read())
     elif cmd == "edit":
-        ev = cal.event_by_uid(args[1])
-        comp = ev.icalendar_instance
-        for sub in comp.walk("VEVENT"):
-            sub["SUMMARY"] = args[2]
-            if "SEQUENCE" in sub:
-                sub["SEQUENCE"] = int(sub["SEQUENCE"]) + 1
-            break
-        ev.data = comp.to_ical()
-        ev.save()
+        edit(cal, args[1], args[2])
     elif cmd == "delete":
         cal.event_by_uid(args[1]).delete()
     elif cmd == "raw":
         sys.stdout.write(cal.event_by_uid(args[1]).data)
+    elif cmd == "batch":
+        # A JSON list of {"op": "add", "ics": ...}, {"op": "edit", "uid", "summary"},
+        # {"op": "delete", "uid"} on stdin; then the list as for "list".
+        for step in json.loads(sys.stdin.read()):
+            if step["op"] == "add":
+                cal.save_event(step["ics"])
+            elif step["op"] == "edit":
+                edit(cal, step["uid"], step["summary"])
+            elif step["op"] == "delete":
+                cal.event_by_uid(step["uid"]).delete()
+        print_list(cal)
     elif cmd == "list":
-        out = []
-        for ev in cal.events():
-            comp = icalendar.Calendar.from_ical(ev.data)
-            for sub in comp.walk("VEVENT"):
-                if "RECURRENCE-ID" in sub:
-                    continue
-                att = sub.get("ATTENDEE")
-                att = [] if att is None else (att if isinstance(att, list) else [att])
-                out.append({
-                    "uid": str(sub.get("UID")),
-                    "summary": str(sub.get("SUMMARY", "")),
-                    "start": sub.decoded("DTSTART").isoformat() if "DTSTART" in sub else "",
-                    "attendees": len(att),
-                    "x": sorted(k for k in sub.keys() if k.startswith("X-")),
-                    "alarms": len([a for a in sub.walk("VALARM")]),
-                    "description": str(sub.get("DESCRIPTION", "")),
-                })
-        print(json.dumps(sorted(out, key=lambda e: (e["summary"], e["start"]))))
+        print_list(cal)
     else:
         sys.exit("unknown command " + cmd)
+
+
+def edit(cal, uid, summary):
+    ev = cal.event_by_uid(uid)
+    comp = ev.icalendar_instance
+    for sub in comp.walk("VEVENT"):
+        sub["SUMMARY"] = summary
+        if "SEQUENCE" in sub:
+            sub["SEQUENCE"] = int(sub["SEQUENCE"]) + 1
+        break
+    ev.data = comp.to_ical()
+    ev.save()
+
+
+def print_list(cal):
+    out = []
+    for ev in cal.events():
+        comp = icalendar.Calendar.from_ical(ev.data)
+        for sub in comp.walk("VEVENT"):
+            if "RECURRENCE-ID" in sub:
+                continue
+            att = sub.get("ATTENDEE")
+            att = [] if att is None else (att if isinstance(att, list) else [att])
+            out.append({
+                "uid": str(sub.get("UID")),
+                "summary": str(sub.get("SUMMARY", "")),
+                "start": sub.decoded("DTSTART").isoformat() if "DTSTART" in sub else "",
+                "attendees": len(att),
+                "x": sorted(k for k in sub.keys() if k.startswith("X-")),
+                "alarms": len([a for a in sub.walk("VALARM")]),
+                "description": str(sub.get("DESCRIPTION", "")),
+            })
+    print(json.dumps(sorted(out, key=lambda e: (e["summary"], e["start"]))))
 
 
 main()
