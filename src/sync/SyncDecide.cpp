@@ -240,12 +240,13 @@ void SyncEngine::Decide() {
                 const bool alive = exists && SyncableRecord(lit->second);
                 if (!fetched) {
                     if (alive) {
+                        // On the text meant for the server: what the other side added stays.
                         pushes_.push_back({PushKind::PutNew,
                                            item.Uid,
                                            item.KalId,
                                            item.Href,
                                            {},
-                                           BuildEventIcs({}, lit->second, item.Uid, nowUtc, Mapping),
+                                           BuildEventIcs(item.Ics, lit->second, item.Uid, nowUtc, Mapping),
                                            RecordHash(lit->second)});
                     } else if (gone || !full_) {
                         ops.push_back([this, uid = item.Uid] { state_.Remove(uid); });
