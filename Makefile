@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 RELEASE_DIR ?= build-release
 
 FUZZ_DIR ?= build-fuzz
-FUZZ_TARGETS = fuzz_icalreader fuzz_database fuzz_inifile fuzz_cipher
+FUZZ_TARGETS = fuzz_icalreader fuzz_database fuzz_inifile fuzz_cipher fuzz_syncanswer
 
 .PHONY: all deps configure build run test bench fuzz release install package clean
 
