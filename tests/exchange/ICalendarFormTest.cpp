@@ -207,3 +207,28 @@ TEST_F(ICalendarFormTest, EventsAlreadyStoredAreAskedAbout) {
     EXPECT_EQ(stored(), 7);
     EXPECT_EQ(Table()->rowCount(), 0);
 }
+
+// What the reader left out or could not keep is in the message after reading;
+// rows whose texts lose characters in the records are marked.
+TEST_F(ICalendarFormTest, MessageCountsCancelledUnknownZonesAndLostCharacters) {
+    const std::string file = "BEGIN:VCALENDAR\r\n"
+                             "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260105T100000\r\nSUMMARY:Встреча\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:b\r\nSTATUS:CANCELLED\r\nDTSTART:20260106T100000\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:c\r\nDTSTART;TZID=Nirgendwo:20260107T100000\r\nSUMMARY:Ort\r\n"
+                             "END:VEVENT\r\n"
+                             "END:VCALENDAR\r\n";
+    dialogs.Answer(mrOk);
+    form->ReadIcsFile(WriteIcs(file));
+    ASSERT_EQ(Table()->rowCount(), 2);
+    const QString text = dialogs.Last().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("1 abgesagte(r) Termin(e) nicht angeboten."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 Termin(e) mit unbekannter Zeitzone"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 Termin(e) mit Zeichen, die nicht gespeichert werden können")))
+        << text.toStdString();
+    EXPECT_NE(Table()->item(0, 6)->background(), Table()->item(1, 6)->background());
+    EXPECT_TRUE(Table()->item(0, 6)->toolTip().contains(QStringLiteral("fallen beim Übernehmen weg")));
+    // Sorting keeps the mark with its row.
+    form->ListViewImportColumnClick(6);
+    EXPECT_EQ(Cell(0, 6), QStringLiteral("Ort"));
+    EXPECT_TRUE(Table()->item(1, 6)->toolTip().contains(QStringLiteral("fallen beim Übernehmen weg")));
+}
