@@ -44,6 +44,16 @@ struct ICalEventState {
     QString description;
 };
 
+// Wall times here are seconds since 1970-01-01 00:00 read as if UTC (see
+// WallSeconds): their whole days and the seconds of the day.
+inline constexpr qint64 kICalDay = 86400;
+inline qint64 ICalDayOf(qint64 wall) {
+    return wall / kICalDay - (wall % kICalDay < 0 ? 1 : 0);
+}
+inline int ICalSecondOfDay(qint64 wall) {
+    return static_cast<int>(wall - ICalDayOf(wall) * kICalDay);
+}
+
 // A DURATION value in seconds ("P1D", "-PT1H30M", "P1W"); false when unreadable.
 bool ParseICalDuration(std::string_view v, qint64& seconds, bool& hasDays, qint64& days);
 
@@ -63,8 +73,16 @@ public:
     void FinishAll();
 
 private:
-    struct Timing;
-    struct Instance;
+    struct Timing {
+        qint64 start = 0; // local wall time
+        qint64 span = -1; // seconds to the end; -1 without an end
+        bool endIsDate = false;
+    };
+    // One date of a series: as written in the event's zone, and as local time.
+    struct Instance {
+        ICalMoment at;
+        qint64 local = 0;
+    };
     void Finish(ICalEventState& ev, const std::vector<std::size_t>& overrides);
     void DropCopies(const std::vector<std::pair<std::size_t, std::size_t>>& orphanRows);
     void Series(ICalEventState& ev, ICalEvent& row, const Timing& timing, const std::vector<std::size_t>& overrides);

@@ -34,7 +34,7 @@ struct ICalEvent {
     // Why this row is not simply the event as written: one date of an expanded
     // series. Empty for plain events.
     QString Note;
-    std::string Uid; // of the event (as written), not shown
+    std::string Uid; // of the event (as written) when asked for, not shown
 };
 
 struct ICalReadResult {
@@ -54,6 +54,8 @@ inline constexpr int kMaxOccurrences = 500;
 
 struct ICalReadOptions {
     QTimeZone LocalZone = QTimeZone::systemTimeZone();
+    // Whether rows carry the UID of their event (the table has no use for it).
+    bool KeepUids = false;
     // Called now and then with the share done (0..1000); returning false stops.
     std::function<bool(int)> Progress;
 };

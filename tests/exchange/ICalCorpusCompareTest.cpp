@@ -173,6 +173,7 @@ Ours ReadOurs(const QByteArray& bytes) {
     Ours out;
     ICalReadOptions options;
     options.LocalZone = QTimeZone(QByteArray("Europe/Berlin"));
+    options.KeepUids = true;
     const ICalReadResult r = ReadICalendar(std::string_view(bytes.constData(), bytes.size()), options);
     const ICalImportOptions importOptions;
     const QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
