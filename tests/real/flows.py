@@ -60,10 +60,6 @@ def open_day_list(s, origin, day, place=None):
     return w
 
 
-def user_name():
-    return os.environ.get("USER", "")
-
-
 # ---- drag and drop ----
 
 def drag_to_calendar(exe, copy):
@@ -80,9 +76,11 @@ def drag_to_calendar(exe, copy):
             assert (old["Day"], old["KalId"], old["Owner"]) == (D1.day, 1, "anna"), old
             assert (new["Day"], new["Month"], new["Year"], new["Text"]) == (D2.day, D2.month, D2.year, "Zahnarzt"), new
             assert new["KalId"] == 2 and new["AckDate"] == "" and new["Modifier"] == "", new
+            assert new["Owner"] == h.USER and old["Modifier"] == "", recs
         else:
             recs = wait_records(s, "the appointment on the target day", lambda r: r[0]["Day"] == D2.day)
             assert len(recs) == 1 and recs[0]["KalId"] == 1 and recs[0]["Text"] == "Zahnarzt", recs
+            assert recs[0]["Modifier"] == h.USER and recs[0]["Owner"] == "anna", recs
             # the source list drops the moved row: the list window survives it
             wait_for("the source list window to stay", lambda: lst.exists())
 
@@ -105,7 +103,7 @@ def drag_to_list(exe):
         tx, ty, tw, th = target.geometry()
         s.drag(source.geometry()[0] + 300, row_y, tx + 300, ty + 150)
         recs = wait_records(s, "the appointment on the list's day", lambda r: r[0]["Day"] == D3.day)
-        assert len(recs) == 1 and recs[0]["KalId"] == 1 and recs[0]["Modifier"] != "", recs
+        assert len(recs) == 1 and recs[0]["KalId"] == 1 and recs[0]["Modifier"] == h.USER, recs
         # the target list shows the row now (it is selected there once clicked)
         s.click(tx + 300, ty + 40)
         cal.selected_row_y(s, target)
@@ -162,6 +160,12 @@ def list_keyboard(exe):
         s.window("^Kopieren$")
         s.key("Return")  # once
         wait_records(s, "the copy made from the popup menu", lambda r: len(r) == 2)
+        lst.activate()
+        known = s.windows(".")
+        s.key("Menu", "Down", "Down", "Return")  # the menu key: "Eigenschaften"
+        box = s.window(".", gone=known)
+        s.key("Return")
+        s.wait_gone(box)
         lst.activate()
         s.key("Home", "Delete")
         recs = wait_records(s, "the appointment marked for deletion", lambda r: r[0]["State"] == "L")

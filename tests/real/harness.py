@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 
+USER = "tester"  # the program's user name (owner and modifier of what it writes)
 SKIP = 77  # CTest's skip return code (SKIP_RETURN_CODE)
 DEFAULT_TIMEOUT = 15.0
 
@@ -280,7 +281,7 @@ class Session:
         e = dict(os.environ)
         e.update({"DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "MIRVALO_HOME": self.home,
                   "LANG": "C.UTF-8", "TZ": e.get("TZ", "Europe/Berlin"), "HOME": self.home,
-                  "XDG_RUNTIME_DIR": self.home, "QT_ACCESSIBILITY": "0", "NO_AT_BRIDGE": "1"})
+                  "XDG_RUNTIME_DIR": self.home, "USER": USER, "LOGNAME": USER, "QT_ACCESSIBILITY": "0", "NO_AT_BRIDGE": "1"})
         e.pop("XAUTHORITY", None)
         e.pop("SESSION_MANAGER", None)
         e.pop("DBUS_SESSION_BUS_ADDRESS", None)
