@@ -1,4 +1,5 @@
 #include "app/ChooseDBForm.h"
+#include "ui/Accessible.h"
 
 #include "app/DbLocations.h"
 #include "platform/IniFile.h"
@@ -33,6 +34,8 @@ TChooseDBForm::TChooseDBForm(const std::string& currentPath, QWidget* parent)
     folderButton_->setObjectName(QStringLiteral("SpeedButtonFolder"));
     folderButton_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     folderButton_->setToolTip(QStringLiteral("DB-Pfad auswählen"));
+    NameControl(folderButton_, folderButton_->toolTip());
+    NameControl(comboBox_, QStringLiteral("DB-Verzeichnis"));
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
     okButton_->setObjectName(QStringLiteral("BitBtnOK"));
     cancelButton_ = new QPushButton(QStringLiteral("Abbrechen"), this);

@@ -1,4 +1,5 @@
 #include "dates/FeiertageForm.h"
+#include "ui/Accessible.h"
 
 #include "dates/HolidayRange.h"
 #include "platform/Clock.h"
@@ -55,6 +56,9 @@ TFeiertageForm::TFeiertageForm(QWidget* owner) : QWidget(owner, Qt::Window), sho
     years_ = new QLineEdit(this);
     years_->setObjectName(QStringLiteral("EditJahr"));
     years_->setMaxLength(9);
+    NameControl(years_, QStringLiteral("mehrere Jahre, von - bis"));
+    NameControl(up_, up_->toolTip());
+    NameControl(down_, down_->toolTip());
     auto* example = new QLabel(QStringLiteral("(z.B. 99-03"), this);
     example->setObjectName(QStringLiteral("Label1"));
     auto* close = new QPushButton(QStringLiteral("S&chließen"), this);

@@ -1,4 +1,5 @@
 #include "editing/GeneratorForm.h"
+#include "ui/Accessible.h"
 
 #include "app/MainForm.h"
 #include "dates/Helper.h"
@@ -223,6 +224,26 @@ TGeneratorForm::TGeneratorForm(TMainForm* main) : QWidget(main, Qt::Window), mai
     ll->addWidget(list_, 0, 0);
     ll->addLayout(buttons, 0, 1, 2, 1);
     ll->addWidget(hinweis_, 1, 0);
+
+    // Spoken names: the labels beside these fields ("ab", "alle", "Tage") say
+    // too little on their own, and the radio buttons "alle " twice.
+    NameControl(ab_, QStringLiteral("Zeitraum ab"));
+    NameControl(bisDate_, QStringLiteral("Zeitraum bis"));
+    NameControl(malCount_, QStringLiteral("Anzahl der Termine"));
+    NameControl(xter_, QStringLiteral("am wievielten Wochentag"));
+    NameControl(tag_, QStringLiteral("Wochentag"));
+    NameControl(monthDay_, QStringLiteral("Tag des Monats"));
+    NameControl(alleMonate_, QStringLiteral("alle wieviel Monate"));
+    NameControl(alleTage_, QStringLiteral("alle n Tage"));
+    NameControl(alleTageCount_, QStringLiteral("alle wieviel Tage"));
+    NameControl(alleWochen_, QStringLiteral("alle n Wochen"));
+    NameControl(alleWochenCount_, QStringLiteral("alle wieviel Wochen"));
+    NameControl(zeitVon_, QStringLiteral("Uhrzeit von"));
+    NameControl(zeitBis_, QStringLiteral("Uhrzeit bis"));
+    NameControl(vorher_, QStringLiteral("Erinnern, Tage vorher"));
+    NameControl(nachher_, QStringLiteral("Erinnern, Tage nachher"));
+    NameControl(text_, QStringLiteral("Text zum Termin"));
+    NameControl(list_, QStringLiteral("Erzeugte Termine"));
 
     auto* merkmalBox = new QGroupBox(QStringLiteral("Generator-Merkmale laden / Speichern / Löschen"), this);
     auto* ml = new QHBoxLayout(merkmalBox);

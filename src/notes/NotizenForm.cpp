@@ -1,4 +1,5 @@
 #include "notes/NotizenForm.h"
+#include "ui/Accessible.h"
 
 #include "app/MainForm.h"
 #include "notes/NotesSearch.h"
@@ -104,6 +105,7 @@ void TNotizenForm::BuildControls() {
 
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName(QStringLiteral("Memo"));
+    NameControl(memo_, QStringLiteral("Notizen"));
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 
@@ -46,6 +47,11 @@ QAccessibleInterface* WindowFactory(const QString& className, QObject* object) {
 
 void NameControl(QWidget* control, const QString& name, QLabel* label) {
     control->setAccessibleName(name);
+    if (qobject_cast<QComboBox*>(control) != nullptr) {
+        // On Linux the bridge speaks a combo box by its value; the name goes
+        // with it as the description.
+        control->setAccessibleDescription(name);
+    }
     if (label != nullptr) {
         label->setBuddy(control);
     }

@@ -216,8 +216,11 @@ def expect(window, role, expected, problems, label):
     if window.getRoleName() != role:
         problems.append("%s: role %r, expected %r" % (label, window.getRoleName(), role))
     seen = nodes(window)
-    for want_role, want_name in expected:
-        if not any(re.fullmatch(want_role, r) and re.fullmatch(want_name, n) for r, n, _ in seen):
+    for want in expected:
+        want_role, want_name = want[0], want[1]
+        # A combo box is spoken by its value on Linux; what it is goes into its description.
+        described = (lambda acc: re.fullmatch(want[2], acc.description or "")) if len(want) > 2 else (lambda acc: True)
+        if not any(re.fullmatch(want_role, r) and re.fullmatch(want_name, n) and described(a) for r, n, a in seen):
             near = sorted({"%s %r" % (r, n) for r, n, _ in seen if re.fullmatch(want_role, r)})[:40]
             problems.append("%s: no %s named /%s/; the %s seen: %s" % (label, want_role, want_name, want_role, near))
 
@@ -345,6 +348,19 @@ def atspi_tree(exe):
         report(checks)
         s.key("Escape")
         wait_for("the text search to close", lambda: not s.windows("^Suche nach Text / Memo$"))
+
+        # Windows of their own that are no dialogs: a window role, not a "filler".
+        main.activate()
+        s.key("ctrl+g")
+        check(r"^Generator für periodische Termine$", "frame", [
+            ("text", "Zeitraum ab"), ("text", "Uhrzeit von"), ("text", "Erinnern, Tage vorher"),
+            ("combo box", ".*", "Wochentag"), ("list", "Erzeugte Termine")], "generator")
+        main.activate()
+        s.key("alt+n")
+        s.key("Return")
+        check(r"^Notizen", "frame", [("text", "Notizen")], "notes editor")
+        report(checks)
+        checks.clear()
 
         # A change of month renames the grid.
         window.activate()
