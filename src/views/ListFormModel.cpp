@@ -1,4 +1,5 @@
 #include "views/ListFormModel.h"
+#include "views/ReminderRules.h"
 
 #include "platform/Cp1252.h"
 #include "views/ListRows.h"
@@ -83,6 +84,10 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
         const bool updated =
             static_cast<std::size_t>(index.row()) < updated_.size() && updated_[static_cast<std::size_t>(index.row())];
         return FromCp1252(ListRowTexts(rec, password_, updated)[static_cast<std::size_t>(index.column())]);
+    }
+    if (role == Qt::AccessibleDescriptionRole && (kind_ == kListReminder || kind_ == kListOverdue)) {
+        // The state image of a reminder row, in words.
+        return ReminderUrgencyText(rec.DaysAway, kind_ == kListOverdue ? kReminderOverdue : kReminderDue);
     }
     if (role == Qt::DecorationRole && index.column() == 0) {
         const int image = ListStateImage(kind_, rec.DaysAway);
