@@ -94,19 +94,25 @@ def drag_copy_calendar(exe):
 
 
 def drag_to_list(exe):
-    with h.Session(exe) as s:
-        prepare(s, [one_off(1, D1, "Zahnarzt")])
-        window, origin = start(s)
-        target = open_day_list(s, origin, D3, place=(445, 130))
-        source = open_day_list(s, origin, D1, place=(0, 580))
-        row_y = cal.selected_row_y(s, source)
-        tx, ty, tw, th = target.geometry()
-        s.drag(source.geometry()[0] + 300, row_y, tx + 300, ty + 150)
-        recs = wait_records(s, "the appointment on the list's day", lambda r: r[0]["Day"] == D3.day)
-        assert len(recs) == 1 and recs[0]["KalId"] == 1 and recs[0]["Modifier"] == h.USER, recs
-        # the target list shows the row now (it is selected there once clicked)
-        s.click(tx + 300, ty + 40)
-        cal.selected_row_y(s, target)
+    for copy in (False, True):
+        with h.Session(exe) as s:
+            prepare(s, [one_off(1, D1, "Zahnarzt")])
+            window, origin = start(s)
+            target = open_day_list(s, origin, D3, place=(445, 130))
+            source = open_day_list(s, origin, D1, place=(0, 580))
+            row_y = cal.selected_row_y(s, source)
+            tx, ty, tw, th = target.geometry()
+            s.drag(source.geometry()[0] + 300, row_y, tx + 300, ty + 150, modifier="ctrl" if copy else None)
+            if copy:
+                recs = wait_records(s, "a copy on the list's day", lambda r: len(r) == 2)
+                assert (recs[0]["Day"], recs[0]["Modifier"]) == (D1.day, ""), recs
+                assert (recs[1]["Day"], recs[1]["Owner"], recs[1]["KalId"]) == (D3.day, h.USER, 2), recs
+            else:
+                recs = wait_records(s, "the appointment on the list's day", lambda r: r[0]["Day"] == D3.day)
+                assert len(recs) == 1 and recs[0]["KalId"] == 1 and recs[0]["Modifier"] == h.USER, recs
+            # the target list shows the new row (it is selected there once clicked)
+            s.click(tx + 300, ty + 40)
+            cal.selected_row_y(s, target)
 
 
 def drag_refused_monthly(exe):
