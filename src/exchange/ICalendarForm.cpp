@@ -179,6 +179,9 @@ TiCalendarForm::TiCalendarForm(TMainForm* main) : QWidget(main, Qt::Window), mai
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The rows are read, not edited: Tab leaves the table for the buttons below
+    // instead of walking its cells.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->setVisible(false);
     layout->addWidget(table_, 1);
     auto* legend = new QLabel(QStringLiteral("* Felder werden immer übernommen   |   # Sortierung möglich"));
