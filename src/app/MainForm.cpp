@@ -13,6 +13,8 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
+#include "sync/SyncRunner.h"
+#include "sync/SyncSettings.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/WindowPlace.h"
@@ -64,9 +66,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         // the user learns why, and the program ends without writing anything.
         StartFailed(QStringLiteral("Mirvalo kann nicht starten:\n") + QString::fromStdString(e.GermanMessage()));
     }
+    BuildSync();
 }
 
 TMainForm::~TMainForm() {
+    // A sync under way ends before the database it writes to.
+    delete sync_;
+    sync_ = nullptr;
     // Windows that are still open are destroyed while the main window is whole:
     // they unregister themselves, which must not reach a half-destroyed object.
     const QList<TKalendForm*> calendars = calendarWindows_;
@@ -181,6 +187,8 @@ void TMainForm::FormShow() {
     if (settings_.start_reminder) {
         startReminderTimer_->start(Timing::Get().startReminderMs);
     }
+    // Only a shown main window syncs: the run with "/reminder" never does.
+    StartSyncAtShow();
 }
 
 QString TMainForm::DateLine(const QDate& today) {

@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
+class QToolButton;
 
 namespace mirvalo {
 
@@ -29,6 +30,9 @@ class TKalendForm;
 class TListForm;
 class TTextSuchForm;
 class TPWDForm;
+class SyncRunner;
+class TSyncReportForm;
+struct SyncReport;
 
 // What the registry needs of an appointment list window.
 class IAppointmentListWindow {
@@ -68,6 +72,13 @@ public:
     QLabel* StatusDatePanel() const { return statusLeft_; }
     QLabel* StatusDbPanel() const { return statusRight_; }
     QToolBar* ToolBar() const { return toolBar_; }
+    // The CalDAV sync (MainFormSync.cpp): the runner, the status panel that
+    // opens the report, the report window once opened.
+    SyncRunner& Sync() { return *sync_; }
+    QToolButton* StatusSyncPanel() const { return statusSync_; }
+    TSyncReportForm* SyncReportWindow() const { return syncReport_; }
+    // Reads the account from the settings file and sets the menu item's state.
+    void SyncSettingsChanged();
 
     // The close sequence's pieces, callable from tests.
     bool FormCloseQuery();
@@ -175,6 +186,9 @@ public slots:
     void MenuPWDeingebenClick();
     void MenuPWDentfernenClick();
     void StartReminderTimerTimer();
+    void MenuCalDavSyncClick();
+    void MenuCalDavKontoClick();
+    void StatusSyncPanelClick();
 
     // The status bar's date line: " Heute ist Dienstag, 15. Dezember 2026 " and
     // today's holidays in round brackets.
@@ -205,6 +219,10 @@ private:
     // Tells the user why the start cannot go on and lets the program end.
     void StartFailed(const QString& text);
     void StartDayWatch();
+    void BuildSync();
+    void StartSyncAtShow();
+    void OnSyncStarted(bool manual);
+    void OnSyncFinished(const SyncReport& report, bool manual);
     void NewDay(const QDate& today);
     void RunDayReminder();
     // The reminder window a new day or a notice asked for, opened once no other
@@ -225,6 +243,10 @@ private:
     QLabel* statusLeft_ = nullptr;
     QLabel* statusRight_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QToolButton* statusSync_ = nullptr;
+    SyncRunner* sync_ = nullptr;
+    TSyncReportForm* syncReport_ = nullptr;
+    std::unique_ptr<struct RecordSnapshot> syncBefore_;
     TTextSuchForm* textSuchForm_ = nullptr;
     TPWDForm* pwdForm_ = nullptr;
     QTimer* startReminderTimer_ = nullptr;

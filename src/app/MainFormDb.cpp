@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/FileError.h"
 #include "platform/Paths.h"
+#include "sync/SyncRunner.h"
 #include "ui/Application.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -131,6 +132,7 @@ bool TMainForm::SwitchDatabase(const std::string& path) {
     }
     dbPath_ = IncludeTrailingSeparator(path);
     db_->SetDirectory(dbPath_);
+    sync_->SetDirectory(dbPath_); // each database keeps its own sync state
     bool opened = false;
     try {
         // A folder not there yet (a network drive) shows the wait window of the

@@ -35,6 +35,8 @@ const MenuEntry kMenu[] = {
     {nullptr, "&Optionen...", {}, "MenuOptionenClick", true},
     {nullptr, "Password eingeben", {}, "MenuPWDeingebenClick", false},
     {nullptr, "Password entfernen", {}, "MenuPWDentfernenClick", true},
+    {nullptr, "CalDAV-&Synchronisation", {}, "MenuCalDavSyncClick", false},
+    {nullptr, "CalDAV-&Konto...", {}, "MenuCalDavKontoClick", true},
     {nullptr, "&Programmende", QKeySequence(Qt::CTRL | Qt::Key_Q), "MenuProgrammendeClick", false},
     {"&Bearbeiten", "neuer Termin...", QKeySequence(Qt::CTRL | Qt::Key_N), "MenuNeuerTerminClick", false},
     {nullptr, "Termin-&Generator...", QKeySequence(Qt::CTRL | Qt::Key_G), "MenuOpenTermingeneratorClick", false},
@@ -69,6 +71,7 @@ const ToolEntry kTools[] = {
     {"Statistik", 1, "MenuStatistikClick", true},
     {"Optionen", 2, "MenuOptionenClick", true},
     {"Password eingeben", 3, "MenuPWDeingebenClick", false},
+    {"CalDAV-Synchronisation", 17, "MenuCalDavSyncClick", true},
     {nullptr, 0, nullptr, true},
     {"Textsuche Termine", 6, "MenuZeichenkettenClick", true},
     {"neuen Termin anlegen", 12, "MenuNeuerTerminClick", true},
@@ -118,6 +121,8 @@ void TMainForm::BuildMenus() {
         {QStringLiteral("MenuOverClick"), &TMainForm::MenuOverClick},
         {QStringLiteral("MenuPWDeingebenClick"), &TMainForm::MenuPWDeingebenClick},
         {QStringLiteral("MenuPWDentfernenClick"), &TMainForm::MenuPWDentfernenClick},
+        {QStringLiteral("MenuCalDavSyncClick"), &TMainForm::MenuCalDavSyncClick},
+        {QStringLiteral("MenuCalDavKontoClick"), &TMainForm::MenuCalDavKontoClick},
     };
     QMenu* menu = nullptr;
     for (const MenuEntry& e : kMenu) {

@@ -10,6 +10,8 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "store/Cipher.h"
+#include "sync/SyncRunner.h"
+#include "sync/SyncSettings.h"
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
 #include "ui/MaskEdit.h"
@@ -190,6 +192,24 @@ TOptionsForm::TOptionsForm(TMainForm* main)
     general->addWidget(checkTodaySteady_);
     general->addStretch();
 
+    // "Synchronisation"
+    QVBoxLayout* sync = page(QStringLiteral("TabSheetSync"), QStringLiteral("Synchronisation"));
+    labelKonto_ = new QLabel(this);
+    labelKonto_->setObjectName(QStringLiteral("LabelKonto"));
+    labelKonto_->setTextFormat(Qt::PlainText);
+    bitBtnCalDavKonto_ = new QPushButton(QStringLiteral("CalDAV-&Konto..."), this);
+    bitBtnCalDavKonto_->setObjectName(QStringLiteral("BitBtnCalDavKonto"));
+    bitBtnCalDavKonto_->setAutoDefault(false);
+    checkSyncStart_ = new QCheckBox(QStringLiteral("beim Programmstart synchronisieren"), this);
+    checkSyncStart_->setObjectName(QStringLiteral("CheckBoxSyncStart"));
+    maskSyncInterval_ = MakeCount(this, QStringLiteral("MaskEditSyncInterval"), kFourDigits, 50);
+    sync->addLayout(Row({labelKonto_, bitBtnCalDavKonto_}));
+    sync->addWidget(checkSyncStart_);
+    sync->addLayout(Row({new QLabel(QStringLiteral("während das Programm läuft, alle"), this), maskSyncInterval_,
+                         new QLabel(QStringLiteral("Minuten synchronisieren (0: nie)"), this)}));
+    sync->addStretch();
+    NameControl(maskSyncInterval_, QStringLiteral("Minuten zwischen zwei Synchronisationen"));
+
     // What speech says of each field where the label beside it says too little
     // ("Vorher:" twice) or a button shows only an icon.
     NameControl(editDbStart_, QStringLiteral("DB-Verzeichnis beim Programmstart"));
@@ -225,11 +245,12 @@ TOptionsForm::TOptionsForm(TMainForm* main)
     for (QLineEdit* edit : {static_cast<QLineEdit*>(maskMonthCountStart_), static_cast<QLineEdit*>(maskRemindVor_),
                             static_cast<QLineEdit*>(maskRemindNach_), static_cast<QLineEdit*>(maskBesondVor_),
                             static_cast<QLineEdit*>(maskBesondNach_), static_cast<QLineEdit*>(maskMonthCount_),
-                            editDbStart_, editPasswd_, editSavePath_, editPrintFile_, editUserName_}) {
+                            static_cast<QLineEdit*>(maskSyncInterval_), editDbStart_, editPasswd_, editSavePath_,
+                            editPrintFile_, editUserName_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { OptionsChange(); });
     }
     for (QCheckBox* box : {checkStartKalender_, checkStartReminder_, checkBesond_, checkLoginReminder_,
-                           checkNotification_, checkEncryptDefault_, checkTodaySteady_}) {
+                           checkNotification_, checkEncryptDefault_, checkTodaySteady_, checkSyncStart_}) {
         connect(box, &QCheckBox::toggled, this, [this] { OptionsChange(); });
     }
     connect(checkEncryptDefault_, &QCheckBox::toggled, this, [this] { CryptDefaultChange(); });
@@ -237,6 +258,7 @@ TOptionsForm::TOptionsForm(TMainForm* main)
     connect(bitBtnDbStart_, &QToolButton::clicked, this, [this] { BitBtnDBStartClick(); });
     connect(bitBtnSavePath_, &QToolButton::clicked, this, [this] { BitBtnSavePathClick(); });
     connect(bitBtnPrintFile_, &QToolButton::clicked, this, [this] { BitBtnPrintFileClick(); });
+    connect(bitBtnCalDavKonto_, &QPushButton::clicked, this, [this] { BitBtnCalDavKontoClick(); });
     connect(bitBtnOK_, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
     connect(bitBtnCancel_, &QPushButton::clicked, this, [this] { done(mrCancel); });
     FormShow();
@@ -259,6 +281,12 @@ void TOptionsForm::FormShow() {
     // The desktop's autostart folder, not the settings file, knows this one.
     loginReminderOpened_ = ReminderAtLoginEnabled();
     checkLoginReminder_->setChecked(loginReminderOpened_);
+    {
+        const SyncSettings sync = ReadSyncSettings(ini);
+        checkSyncStart_->setChecked(sync.AtStart);
+        SetCount(maskSyncInterval_, QString::number(sync.IntervalMinutes));
+    }
+    ShowSyncAccount();
 
     const std::string stored = ReadStoredPassword();
     oldPassword_ = stored;
@@ -361,8 +389,31 @@ void TOptionsForm::BitBtnPrintFileClick() {
     editPrintFile_->setText(path);
 }
 
+void TOptionsForm::ShowSyncAccount() {
+    const SyncSettings& s = main_->Sync().Settings();
+    labelKonto_->setText(s.Configured()
+                             ? QStringLiteral("Konto: %1, Kalender: %2")
+                                   .arg(s.KeyringKey(), s.CalendarName.isEmpty() ? s.Calendar : s.CalendarName)
+                             : QStringLiteral("Noch kein CalDAV-Konto eingerichtet."));
+}
+
+void TOptionsForm::BitBtnCalDavKontoClick() {
+    main_->MenuCalDavKontoClick();
+    ShowSyncAccount();
+}
+
 void TOptionsForm::BitBtnOKClick() {
     const OptionValues typed = Values();
+    const int interval = ParseSyncInterval(CountOf(maskSyncInterval_));
+    if (interval < 0) {
+        pageControl_->setCurrentIndex(pageControl_->count() - 1); // "Synchronisation"
+        Dialogs::Message(
+            QStringLiteral("Fehler"),
+            QStringLiteral("Zwischen zwei Synchronisationen liegen höchstens %1 Minuten.").arg(kSyncIntervalMax),
+            DialogIcon::Error, Dialogs::OkButton(), mrOk);
+        maskSyncInterval_->setFocus();
+        return;
+    }
     if (const int field = TooManyRemindDays(typed)) {
         TMaskEdit* fields[] = {maskRemindVor_, maskRemindNach_, maskBesondVor_, maskBesondNach_};
         TMaskEdit* edit = fields[field - 1];
@@ -378,7 +429,9 @@ void TOptionsForm::BitBtnOKClick() {
     {
         TIniFile ini(QString::fromStdString(SettingsFileName()));
         WriteOptionValues(ini, v);
+        WriteSyncOptions(ini, checkSyncStart_->isChecked(), interval);
     }
+    main_->SyncSettingsChanged();
     ApplyOptionValues(main_->Settings(), v);
     // New appointments and "davon Eigene:" use the new name from now on.
     main_->DataBase().SetSession(main_->ActivePassword(), main_->Settings().user_name);

@@ -7,6 +7,7 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -29,6 +30,7 @@ public:
     void BitBtnDBStartClick();
     void BitBtnSavePathClick();
     void BitBtnPrintFileClick();
+    void BitBtnCalDavKontoClick();
 
     // The values the controls hold now.
     OptionValues Values() const;
@@ -39,6 +41,7 @@ protected:
 private:
     void Fill(const OptionValues& v);
     void CryptDefaultChange();
+    void ShowSyncAccount();
 
     TMainForm* main_;
     bool loading_ = false;
@@ -69,6 +72,10 @@ private:
     TMaskEdit* maskMonthCount_ = nullptr;
     QLineEdit* editUserName_ = nullptr;
     QCheckBox* checkTodaySteady_ = nullptr;
+    QCheckBox* checkSyncStart_ = nullptr;
+    TMaskEdit* maskSyncInterval_ = nullptr;
+    QLabel* labelKonto_ = nullptr;
+    QPushButton* bitBtnCalDavKonto_ = nullptr;
     QPushButton* bitBtnOK_ = nullptr;
     QPushButton* bitBtnCancel_ = nullptr;
 };

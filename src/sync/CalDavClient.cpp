@@ -90,20 +90,23 @@ void CalDavClient::Send(const QByteArray& verb, const QUrl& url, const DavHeader
     QNetworkReply* reply = nam_->sendCustomRequest(req, verb, body);
     running_.push_back(reply);
     auto peer = std::make_shared<QByteArray>();
+    auto peerCert = std::make_shared<QSslCertificate>();
     auto rejected = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::sslErrors, reply, [this, reply, peer, rejected](const QList<QSslError>& errors) {
-        QSslCertificate cert = reply->sslConfiguration().peerCertificate();
-        if (cert.isNull() && !errors.isEmpty()) {
-            cert = errors.first().certificate();
-        }
-        *peer = Fingerprint(cert);
-        if (!fingerprint_.isEmpty() && *peer == fingerprint_) {
-            reply->ignoreSslErrors(errors);
-        } else {
-            *rejected = true;
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, peer, rejected, done = std::move(done)] {
+    connect(reply, &QNetworkReply::sslErrors, reply,
+            [this, reply, peer, peerCert, rejected](const QList<QSslError>& errors) {
+                QSslCertificate cert = reply->sslConfiguration().peerCertificate();
+                if (cert.isNull() && !errors.isEmpty()) {
+                    cert = errors.first().certificate();
+                }
+                *peer = Fingerprint(cert);
+                *peerCert = cert;
+                if (!fingerprint_.isEmpty() && *peer == fingerprint_) {
+                    reply->ignoreSslErrors(errors);
+                } else {
+                    *rejected = true;
+                }
+            });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, peer, peerCert, rejected, done = std::move(done)] {
         std::erase(running_, reply);
         reply->deleteLater();
         DavReply r;
@@ -111,8 +114,14 @@ void CalDavClient::Send(const QByteArray& verb, const QUrl& url, const DavHeader
         r.Body = reply->readAll();
         r.ETag = reply->rawHeader("ETag");
         r.Location = reply->url().resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-        const QSslCertificate cert = reply->sslConfiguration().peerCertificate();
+        const QSslCertificate cert = reply->sslConfiguration().peerCertificate().isNull()
+                                         ? *peerCert
+                                         : reply->sslConfiguration().peerCertificate();
         r.PeerFingerprint = cert.isNull() ? *peer : Fingerprint(cert);
+        if (!cert.isNull()) {
+            r.PeerSubject = cert.subjectDisplayName();
+            r.PeerIssuer = cert.issuerDisplayName();
+        }
         r.CertificateRejected = *rejected;
         if (r.Status == 0) {
             switch (reply->error()) {
@@ -188,6 +197,8 @@ struct Discovery : std::enable_shared_from_this<Discovery> {
     void Fail(const DavReply& r, const QString& what) {
         result.Error = ReplyErrorText(r, what);
         result.PeerFingerprint = r.PeerFingerprint;
+        result.PeerSubject = r.PeerSubject;
+        result.PeerIssuer = r.PeerIssuer;
         result.CertificateRejected = r.CertificateRejected;
         done(result);
     }
@@ -238,7 +249,7 @@ struct Discovery : std::enable_shared_from_this<Discovery> {
                     }
                 }
             }
-            self->Fail(r.Status == 207 ? DavReply{404, {}, {}, {}, {}, {}, false} : r,
+            self->Fail(r.Status == 207 ? DavReply{404, {}, {}, {}, {}, {}, false, {}, {}} : r,
                        QStringLiteral("Suche nach den Kalendern"));
         });
     }

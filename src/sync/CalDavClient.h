@@ -37,6 +37,8 @@ struct DavReply {
     QString NetworkError;       // German, when no HTTP answer came
     QByteArray PeerFingerprint; // SHA-256 of the server's certificate (hex), over TLS
     bool CertificateRejected = false;
+    QString PeerSubject; // the certificate's subject and issuer, for the trust question
+    QString PeerIssuer;
 };
 
 using DavHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -90,6 +92,8 @@ struct DiscoveryResult {
     std::vector<CalendarInfo> Calendars;
     QByteArray PeerFingerprint;
     bool CertificateRejected = false;
+    QString PeerSubject;
+    QString PeerIssuer;
 };
 void DiscoverCalendars(CalDavClient& client, const QUrl& server, std::function<void(const DiscoveryResult&)> done);
 

@@ -110,6 +110,20 @@ bool Dialogs::InputQuery(const QString& caption, const QString& prompt, QString&
     return AskValue(DialogKind::Input, caption, prompt, {}, {}, value);
 }
 
+bool Dialogs::PasswordQuery(const QString& caption, const QString& prompt, QString& value) {
+    DialogRequest r;
+    r.kind = DialogKind::Input;
+    r.caption = caption;
+    r.text = prompt;
+    r.password = true;
+    const DialogAnswer a = Dialogs::Provider().Ask(r);
+    if (a.result != mrOk) {
+        return false;
+    }
+    value = a.value;
+    return true;
+}
+
 bool Dialogs::OpenFileName(const QString& caption, const QString& directory, const QString& filter, QString& fileName) {
     return AskValue(DialogKind::OpenFile, caption, {}, directory, filter, fileName);
 }
@@ -180,7 +194,8 @@ DialogAnswer QtDialogProvider::Ask(const DialogRequest& r) {
     }
     case DialogKind::Input: {
         bool ok = false;
-        const QString v = QInputDialog::getText(Parent(), r.caption, r.text, QLineEdit::Normal, r.value, &ok);
+        const QString v = QInputDialog::getText(Parent(), r.caption, r.text,
+                                                r.password ? QLineEdit::Password : QLineEdit::Normal, r.value, &ok);
         answer = {ok ? mrOk : mrCancel, v};
         break;
     }

@@ -55,6 +55,8 @@ struct DialogRequest {
     int top = 0;
     // Font dialogs: offer fixed-pitch fonts only.
     bool fixedPitch = false;
+    // Input boxes: the typed text is not shown (a password).
+    bool password = false;
 };
 
 struct DialogAnswer {
@@ -85,6 +87,8 @@ public:
     static void MessagePos(const QString& caption, const QString& text, DialogIcon icon, int left, int top);
     // An input box; true and the text when confirmed.
     static bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+    // The same for a password: what is typed shows as dots.
+    static bool PasswordQuery(const QString& caption, const QString& prompt, QString& value);
     static bool OpenFileName(const QString& caption, const QString& directory, const QString& filter,
                              QString& fileName);
     static bool SaveFileName(const QString& caption, const QString& directory, const QString& filter,

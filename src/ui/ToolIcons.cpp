@@ -279,11 +279,23 @@ void Info(QPainter& p) {
     p.drawRoundedRect(QRectF(14, 13.5, 4, 11), 1, 1);
 }
 
+// Two arrows chasing each other round: the CalDAV sync.
+void SyncArrows(QPainter& p) {
+    p.setPen(Pen(kGreen, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6, 6, 20, 20), 30 * 16, 150 * 16);
+    p.drawArc(QRectF(6, 6, 20, 20), 210 * 16, 150 * 16);
+    p.setPen(Pen(kGreen, 1));
+    p.setBrush(kGreen);
+    p.drawPolygon(QPolygonF({QPointF(24, 4), QPointF(27, 13), QPointF(19, 12)}));
+    p.drawPolygon(QPolygonF({QPointF(8, 28), QPointF(5, 19), QPointF(13, 20)}));
+}
+
 using Painter = void (*)(QPainter&);
 const Painter kPainters[kToolImageCount] = {
     Database,       Statistics, Gear,     Key,          Calendar,      Generator,
     Magnifier,      Holidays,   Reminder, Overdue,      EditReminders, EditOverdue,
-    NewAppointment, Contacts,   Notes,    CloseWindows, Info,
+    NewAppointment, Contacts,   Notes,    CloseWindows, Info,          SyncArrows,
 };
 
 } // namespace

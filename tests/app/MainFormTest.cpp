@@ -172,8 +172,9 @@ using MainFormMenus = MainWindowTest;
 
 TEST_F(MainFormMenus, EveryMenuItemAndToolButtonIsWiredAndOnUnlessItsOwnRuleTurnsItOff) {
     // Off by their own rules while no password is active: the own enciphered
-    // appointments; entering a password while none is stored; removing it.
-    const QStringList offByRule = {"MenuMyEncoded", "MenuPWDeingeben", "MenuPWDentfernen"};
+    // appointments; entering a password while none is stored; removing it; the
+    // CalDAV sync while no account is set.
+    const QStringList offByRule = {"MenuMyEncoded", "MenuPWDeingeben", "MenuPWDentfernen", "MenuCalDavSync"};
     int items = 0;
     for (QAction* a : main->findChildren<QAction*>()) {
         if (a->isSeparator() || a->menu() != nullptr || !a->objectName().startsWith("Menu")) {

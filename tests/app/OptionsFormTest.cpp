@@ -36,10 +36,11 @@ TEST_F(Options, OpensOnTheFirstPageWithCancelAsDefaultAndOkWritesTheDefaults) {
     TOptionsForm form(main.get());
     EXPECT_EQ(form.windowTitle(), "Programm-Optionen");
     auto* pages = Get<QTabWidget>(form, "PageControl");
-    ASSERT_EQ(pages->count(), 6);
+    ASSERT_EQ(pages->count(), 7); // the sixth is followed by "Synchronisation"
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(pages->tabText(5), "Allgemein");
-    // All six tabs readable at once: none shortened, none behind scroll arrows.
+    EXPECT_EQ(pages->tabText(6), "Synchronisation");
+    // All tabs readable at once: none shortened, none behind scroll arrows.
     form.show();
     const QTabBar* bar = pages->tabBar();
     for (int i = 0; i < pages->count(); ++i) {

@@ -210,15 +210,17 @@ TEST_F(RegistryTest, MenusAndToolBarAreComplete) {
         hints << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
         visible << a->isVisible();
     }
-    EXPECT_EQ(hints.size(), 25);
-    EXPECT_EQ(hints.mid(0, 6),
-              QStringList({"|", "Datenbasis wechseln", "Statistik", "Optionen", "Password eingeben", "|"}));
-    EXPECT_EQ(hints.mid(15, 3),
+    // The CalDAV sync's button joins the database buttons.
+    EXPECT_EQ(hints.size(), 26);
+    EXPECT_EQ(hints.mid(0, 7), QStringList({"|", "Datenbasis wechseln", "Statistik", "Optionen", "Password eingeben",
+                                            "CalDAV-Synchronisation", "|"}));
+    EXPECT_EQ(hints.mid(16, 3),
               QStringList({"|", "REMINDER: überfällige Termine", "REMINDER: überfällige Termine bearbeiten"}));
     EXPECT_FALSE(visible[4]);
-    EXPECT_FALSE(visible[15]);
+    EXPECT_TRUE(visible[5]);
     EXPECT_FALSE(visible[16]);
-    EXPECT_TRUE(visible[17]);
+    EXPECT_FALSE(visible[17]);
+    EXPECT_TRUE(visible[18]);
     QToolButton* b =
         qobject_cast<QToolButton*>(main->ToolBar()->widgetForAction(main->ToolButtonAction("MenuOpenKalenderClick")));
     ASSERT_NE(b, nullptr);

@@ -1,0 +1,63 @@
+#include "sync/SyncReportForm.h"
+
+#include "sync/SyncSettings.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <map>
+
+namespace mirvalo {
+
+TSyncReportForm::TSyncReportForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("SyncReportForm"));
+    setWindowTitle(QStringLiteral("Bericht der CalDAV-Synchronisation"));
+    labelSummary_ = new QLabel(this);
+    labelSummary_->setObjectName(QStringLiteral("LabelSummary"));
+    labelSummary_->setTextFormat(Qt::PlainText);
+    labelSummary_->setWordWrap(true);
+    tableConflicts_ = new QTableWidget(0, 3, this);
+    tableConflicts_->setObjectName(QStringLiteral("TableConflicts"));
+    tableConflicts_->setAccessibleName(QStringLiteral("Konflikte"));
+    tableConflicts_->setHorizontalHeaderLabels(
+        {QStringLiteral("Fassung des Servers"), QStringLiteral("Eigene Fassung"), QStringLiteral("Was geschah")});
+    tableConflicts_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableConflicts_->horizontalHeader()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelSummary_);
+    layout->addWidget(new QLabel(QStringLiteral("Konflikte (beide Fassungen sind erhalten):"), this));
+    layout->addWidget(tableConflicts_);
+    resize(720, 360);
+}
+
+void TSyncReportForm::Show(const SyncReport& report, const QDateTime& when, TDataBase& db) {
+    QString head =
+        report.Ok ? QStringLiteral("Letzte Synchronisation: %1").arg(when.toString(QStringLiteral("dd.MM.yyyy hh:mm")))
+                  : QStringLiteral("Die letzte Synchronisation ist fehlgeschlagen.");
+    labelSummary_->setText(head + QStringLiteral("\n\n") + SyncSummaryText(report));
+    std::map<std::int32_t, TKalRec> byId;
+    if (!report.Conflicts.empty()) {
+        for (const TKalRec& r : db.SelectTermine(TKalRec::Template())) {
+            byId[r.KalId] = r;
+        }
+    }
+    const auto line = [&](std::int32_t id) {
+        const auto it = byId.find(id);
+        return ConflictRecordLine(it == byId.end() ? TKalRec{} : it->second);
+    };
+    tableConflicts_->setRowCount(static_cast<int>(report.Conflicts.size()));
+    int row = 0;
+    for (const SyncConflict& c : report.Conflicts) {
+        tableConflicts_->setItem(row, 0, new QTableWidgetItem(line(c.KalId)));
+        tableConflicts_->setItem(row, 1, new QTableWidgetItem(line(c.CopyKalId)));
+        tableConflicts_->setItem(row, 2, new QTableWidgetItem(c.Text));
+        ++row;
+    }
+    tableConflicts_->resizeColumnsToContents();
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace mirvalo

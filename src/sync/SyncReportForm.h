@@ -1,0 +1,30 @@
+#pragma once
+// The report of the last sync: what changed on each side, and every conflict
+// with the server's version and the own version side by side. Opened from the
+// main window's sync status panel.
+#include "store/DataBase.h"
+#include "sync/SyncEngine.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+class QLabel;
+class QTableWidget;
+
+namespace mirvalo {
+
+class TSyncReportForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSyncReportForm(QWidget* parent);
+    void Show(const SyncReport& report, const QDateTime& when, TDataBase& db);
+
+    QLabel* Summary() const { return labelSummary_; }
+    QTableWidget* Conflicts() const { return tableConflicts_; }
+
+private:
+    QLabel* labelSummary_ = nullptr;
+    QTableWidget* tableConflicts_ = nullptr;
+};
+
+} // namespace mirvalo
