@@ -233,7 +233,7 @@ void TCalDavKontoForm::Store() {
         runner_.SetSettings(s);
         runner_.SetPassword(password);
         if (w.Result != KeyringResult::Status::Ok) {
-            Dialogs::Message(QStringLiteral("CalDAV-Konto"),
+            Dialogs::Message(QStringLiteral("Schlüsselbund"),
                              QStringLiteral("Es läuft kein Schlüsselbund des Desktops (%1).\n\nDas Passwort wird "
                                             "nur bis zum Programmende behalten und bei jedem Start erneut erfragt.")
                                  .arg(w.Error),

@@ -254,6 +254,7 @@ class Session:
         self.screen = screen
         self.home = tempfile.mkdtemp(prefix="mirvalo-real-")
         self.procs = []
+        self.extra_env = {}  # what a flow adds to the program's environment
         self.app = None
         self.display = None
         self.log = os.path.join(self.home, "program.log")
@@ -285,6 +286,7 @@ class Session:
         e.pop("XAUTHORITY", None)
         e.pop("SESSION_MANAGER", None)
         e.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        e.update(self.extra_env)
         return e
 
     def __enter__(self):
