@@ -293,6 +293,12 @@ std::string BuildEventIcs(const std::string& baseIcs, const TKalRec& rec, const 
             haveBase = true;
         }
     }
+    if (root && icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT &&
+        icalcomponent_isa(root.get()) != ICAL_VEVENT_COMPONENT) {
+        // Not a calendar object: written anew rather than kept.
+        root.reset();
+        haveBase = false;
+    }
     icalcomponent* ev = MasterEvent(root.get());
     if (ev == nullptr) {
         root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
@@ -337,6 +343,11 @@ std::string BuildEventIcs(const std::string& baseIcs, const TKalRec& rec, const 
     char* out = icalcomponent_as_ical_string_r(root.get());
     std::string result = out != nullptr ? out : "";
     free(out);
+    if (!baseIcs.empty() && !MapServerEvent(result, options).Valid) {
+        // The kept text holds what libical cannot carry over (a start only the
+        // lenient reader understood): the appointment is written anew.
+        return BuildEventIcs({}, rec, uid, nowUtc, options);
+    }
     return result;
 }
 

@@ -9,7 +9,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#ifdef MIRVALO_SYNC_GTEST
 #include <gtest/gtest.h>
+#endif
+#include <cstdio>
 #include <signal.h>
 
 namespace mirvalo::test {
@@ -36,12 +40,16 @@ bool WriteText(const QString& path, const QByteArray& text) {
 } // namespace
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    // An event loop that sleeps until something happens, looking at the
+    // condition every few milliseconds (processEvents with a time would spin).
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
@@ -165,8 +173,15 @@ QByteArray DavServer::Phone(const QStringList& args, const QByteArray& input) co
     p.closeWriteChannel();
     const bool ok = p.waitForFinished(120000);
     const QByteArray out = p.readAllStandardOutput();
-    EXPECT_TRUE(ok && p.exitCode() == 0) << args.join(QLatin1Char(' ')).toStdString() << ": "
-                                         << p.readAllStandardError().toStdString();
+    if (!ok || p.exitCode() != 0) {
+        const std::string why =
+            args.join(QLatin1Char(' ')).toStdString() + ": " + p.readAllStandardError().toStdString();
+#ifdef MIRVALO_SYNC_GTEST
+        ADD_FAILURE() << why;
+#else
+        std::fprintf(stderr, "phone.py failed: %s\n", why.c_str());
+#endif
+    }
     return out;
 }
 

@@ -26,6 +26,7 @@ public:
     QString Password() const { return QStringLiteral("geheim-123"); }
     QByteArray Fingerprint() const { return fingerprint_; }
     QString CertFile() const { return dir_.path() + QStringLiteral("/cert.pem"); }
+    QString StorageFolder() const { return dir_.path() + QStringLiteral("/storage"); }
     // A new certificate and key; the server is restarted with them.
     bool ChangeCertificate();
     // Runs phone.py with a command; its standard output. Fails the test on error.
