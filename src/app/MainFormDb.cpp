@@ -91,6 +91,8 @@ bool TMainForm::DatabaseAvailable() {
 // The windows that show records by their place in the files, which a rebuild or
 // a change of directory makes wrong.
 void TMainForm::CloseRecordWindows() {
+    // A sync under way holds records by their place too, and would write on.
+    sync_->Stop();
     CloseListWindows();
     if (QWidget* contacts = SingleWindowRef(SingleWindow::Contacts)) {
         contacts->close();

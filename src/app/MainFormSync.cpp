@@ -45,6 +45,7 @@ void TMainForm::BuildSync() {
                                 {{QStringLiteral("Synchronisieren"), mrYes}, {QStringLiteral("Abbrechen"), mrCancel}},
                                 mrCancel) == mrYes;
     };
+    sync_->MayRun = [this] { return !connectFailed_ && db_->IsOpen(); };
     connect(sync_, &SyncRunner::Started, this, &TMainForm::OnSyncStarted);
     connect(sync_, &SyncRunner::Finished, this, &TMainForm::OnSyncFinished);
     MenuItem(QStringLiteral("MenuCalDavSyncClick"))->setEnabled(false);
@@ -78,7 +79,7 @@ void TMainForm::StartSyncAtShow() {
 }
 
 void TMainForm::MenuCalDavSyncClick() {
-    if (!sync_->Configured()) {
+    if (!sync_->Configured() || !DatabaseAvailable()) {
         return;
     }
     if (!sync_->Run(true)) {

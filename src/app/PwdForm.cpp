@@ -1,4 +1,5 @@
 #include "app/PwdForm.h"
+#include "sync/SyncRunner.h"
 #include "ui/Accessible.h"
 
 #include "app/MainForm.h"
@@ -137,6 +138,7 @@ std::string TPWDForm::ChangePassword(TMainForm& main, TPWDForm& form, const std:
                          DialogIcon::Information, Dialogs::OkButton(), mrOk);
     }
     if (reencipher) {
+        main.Sync().Stop(); // it would write back records as it read them before
         ReencipherResult result;
         {
             const BusyCursor busy;

@@ -52,16 +52,20 @@ void SyncRunner::StopTimer() {
 }
 
 bool SyncRunner::Run(bool manual) {
-    if (running_ || !settings_.Configured()) {
+    if (running_ || !settings_.Configured() || (MayRun && !MayRun())) {
         return false;
     }
     running_ = true;
+    const int generation = ++generation_;
     emit Started(manual);
     if (!password_.isEmpty()) {
         StartEngine(manual);
         return true;
     }
-    Keyring::Store().Read(settings_.KeyringKey(), [this, manual](const KeyringResult& r) {
+    Keyring::Store().Read(settings_.KeyringKey(), [this, manual, generation](const KeyringResult& r) {
+        if (generation != generation_) {
+            return; // stopped meanwhile
+        }
         if (r.Result == KeyringResult::Status::Ok && !r.Password.isEmpty()) {
             password_ = r.Password;
             StartEngine(manual);
@@ -73,6 +77,20 @@ bool SyncRunner::Run(bool manual) {
         WithPassword(manual);
     });
     return true;
+}
+
+void SyncRunner::Stop() {
+    if (!running_) {
+        return;
+    }
+    ++generation_;
+    if (engine_) {
+        engine_->disconnect(this);
+        engine_.reset(); // drops its requests
+    }
+    SyncReport r;
+    r.Message = QStringLiteral("Die Synchronisation wurde abgebrochen, weil die Datenbasis geändert wird.");
+    End(r, false);
 }
 
 void SyncRunner::WithPassword(bool manual) {

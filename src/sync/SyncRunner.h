@@ -43,8 +43,15 @@ public:
     // background sync that would have to ask stops and says so.
     std::function<bool(const SyncQuestion&)> Confirm;
 
+    // Whether the database may be synced now (open, not being rebuilt); a sync
+    // that may not run does not start.
+    std::function<bool()> MayRun;
+
     // Starts a sync; a sync under way takes no second one (false then).
     bool Run(bool manual);
+    // Ends a sync under way before the database changes under it (a rebuild,
+    // another folder): its requests are dropped and nothing more is written.
+    void Stop();
     bool Running() const { return running_; }
     // The periodic sync from the settings (AtStart is the caller's business).
     void StartTimer();
@@ -84,6 +91,7 @@ private:
     bool asked_ = false; // the user was asked this run and cancelled
     bool noService_ = false;
     bool running_ = false;
+    int generation_ = 0; // a stopped sync's late answers are dropped
     bool hasResult_ = false;
     bool lastManual_ = false;
     SyncReport last_;

@@ -477,3 +477,43 @@ TEST(RealKeyring, WithoutASessionBusTheStoreReportsNoService) {
 
 } // namespace
 } // namespace mirvalo::test
+
+namespace mirvalo::test {
+namespace {
+
+TEST_F(SyncWindowTest, ARebuildEndsTheSyncUnderWayAndNothingOfItIsWrittenLater) {
+    StartServer();
+    PhoneAdd(QStringLiteral("u-4@telefon"), QStringLiteral("Yoga"));
+    WriteAccount();
+    MakeMain();
+    CountSyncs();
+    ASSERT_TRUE(main->Sync().Run(false));
+    // "Neu anlegen" while the sync waits for the server: two questions and the note.
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrOk);
+    main->MenuDBneuClick();
+    EXPECT_FALSE(main->Sync().Running());
+    EXPECT_TRUE(main->Sync().LastReport().Message.contains(QStringLiteral("abgebrochen")));
+    EXPECT_TRUE(Here().isEmpty());
+
+    // The next sync brings the event once; the stopped one left nothing behind.
+    dialogs.Answer(mrOk);
+    main->MenuCalDavSyncClick();
+    ASSERT_TRUE(WaitSynced(2));
+    EXPECT_TRUE(main->Sync().LastReport().Ok) << main->Sync().LastReport().Message.toStdString();
+    EXPECT_EQ(Here(), QStringList({"Yoga"}));
+}
+
+TEST_F(SyncWindowTest, AClosedDatabaseIsNotSynced) {
+    StartServer();
+    WriteAccount();
+    MakeMain();
+    dialogs.Answer(mrOk); // the failed switch's message
+    ASSERT_FALSE(main->SwitchDatabase(home.Path() + "fehlt/\n/x"));
+    EXPECT_FALSE(main->Sync().Run(false));
+    EXPECT_EQ(keyring.Reads, 0);
+}
+
+} // namespace
+} // namespace mirvalo::test
