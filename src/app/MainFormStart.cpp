@@ -68,6 +68,9 @@ void TMainForm::MenuStartReminderClick() {
     if (!DatabaseAvailable()) {
         return;
     }
+    // A reminder the new day left waiting is this one.
+    pendingReminder_ = PendingReminder::None;
+    dueEntries_.Clear();
     TReminderForm form(this, kReminderDue);
     form.exec();
 }

@@ -132,3 +132,48 @@ TEST_F(DayChange, AWindowActivatedAfterASuspendCatchesUpWithoutTheTimer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DayChange, OverAnotherModalWindowTheNewDaysReminderWaitsUntilItCloses) {
+    TMainForm main;
+    TKalRec due = MakeRec(24, 12, 2026);
+    main.DataBase().AddTermin(due);
+    int ticks = 0;
+    bool advanced = false;
+    int mark = 0;
+    QStringList seen;
+    std::vector<int> rows;
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            return;
+        }
+        if (seen.isEmpty() || seen.last() != modal->metaObject()->className()) {
+            seen << modal->metaObject()->className();
+        }
+        if (auto* reminder = qobject_cast<TReminderForm*>(modal)) {
+            rows.push_back(reminder->Entries().Count());
+            reminder->reject();
+        } else if (!advanced) {
+            Clock::AdvanceMs(20'000); // midnight while the About box is open
+            advanced = true;
+            mark = ticks;
+        } else if (main.DayWatch().Shown() == QDate(2026, 12, 24) && ticks > mark + 20) {
+            modal->close();
+        }
+    });
+    answer.start();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows.size() == 1; }, 5000)); // the start reminder
+    QObject::connect(main.DayTimer(), &QTimer::timeout, &main, [&ticks] { ++ticks; });
+    main.MenuProgInfoClick(); // modal until the timer above closes it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows.size() == 2; }, 5000)) << seen.join(", ").toStdString();
+    EXPECT_EQ(rows[1], 2); // the appointment and Heiligabend, shown after the About box
+    EXPECT_EQ(seen, QStringList({"mirvalo::TReminderForm", "mirvalo::TAboutBox", "mirvalo::TReminderForm"}));
+    main.MenuProgrammendeClick();
+}
+
+} // namespace
