@@ -2,6 +2,7 @@
 
 #include "app/DbWaitForm.h"
 #include "app/Startup.h"
+#include "ui/Autopilot.h"
 
 #include "calendar/KalendForm.h"
 #include "dates/Helper.h"
@@ -250,6 +251,7 @@ void TMainForm::MenuProgrammendeClick() {
 }
 
 int RunProgram(TApplication& app) {
+    autopilot::InstallFromEnvironment();
     auto* form = new TMainForm();
     if (form->ConnectFailed()) {
         delete form;
@@ -261,6 +263,8 @@ int RunProgram(TApplication& app) {
         return rc;
     }
     form->show();
+    autopilot::Start([form](const QString& name) { return form->MenuItem(name); },
+                     [form] { form->MenuProgrammendeClick(); });
     const int rc = TApplication::exec();
     delete form;
     return rc;

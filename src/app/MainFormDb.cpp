@@ -114,6 +114,9 @@ void TMainForm::ReportRecoveries() {
         }
         Dialogs::Message(QStringLiteral("Hinweis"), text, DialogIcon::Information, Dialogs::OkButton(), mrOk);
     }
+    for (const std::string& notice : db_->TakeNotices()) {
+        Dialogs::Message(QStringLiteral("Hinweis"), Q(notice), DialogIcon::Information, Dialogs::OkButton(), mrOk);
+    }
 }
 
 void TMainForm::AfterRebuild() {

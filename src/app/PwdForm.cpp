@@ -117,7 +117,13 @@ std::string TPWDForm::ChangePassword(TMainForm& main, TPWDForm& form, const std:
             return oldPassword;
         }
     }
-    WriteStoredPassword(newPassword);
+    // Where the appointments may be re-enciphered, the stored password changes
+    // with them (at the switch of the re-enciphered database), so it always
+    // opens what the files hold: a crash or a failure in between leaves the old one.
+    const bool mayReencipher = !oldPassword.empty();
+    if (!mayReencipher) {
+        WriteStoredPassword(newPassword);
+    }
     main.SetActivePassword(newPassword);
 
     const auto ask = [](const QString& text) {
@@ -137,6 +143,9 @@ std::string TPWDForm::ChangePassword(TMainForm& main, TPWDForm& form, const std:
                                         "jedesmal\ndas Passwort abgefragt!"),
                          DialogIcon::Information, Dialogs::OkButton(), mrOk);
     }
+    if (mayReencipher && !reencipher) {
+        WriteStoredPassword(newPassword);
+    }
     if (reencipher) {
         main.Sync().Stop(); // it would write back records as it read them before
         ReencipherResult result;
@@ -148,20 +157,22 @@ std::string TPWDForm::ChangePassword(TMainForm& main, TPWDForm& form, const std:
         main.CloseListWindows();
         main.RefreshCalendars();
         if (!result.Ok()) {
-            QString text = result.error;
-            if (result.changed == 0) {
-                text += QStringLiteral("\nDie Termine bleiben mit dem alten Passwort verschlüsselt.");
-            }
-            Dialogs::Message(QStringLiteral("Fehler"), text, DialogIcon::Error, Dialogs::OkButton(), mrOk);
-        } else {
-            // The notes follow the appointments, so that they open under the new password.
-            TIniFile ini(QString::fromStdString(SettingsFileName()));
-            const NotesReencipherResult notes = ReencipherNotesFile(NotesFileName(), ini, oldPassword, newPassword);
-            if (!notes.Ok()) {
-                Dialogs::Message(QStringLiteral("Fehler"),
-                                 QStringLiteral("Die Notizen konnten nicht umgeschlüsselt werden:\n") + notes.error,
-                                 DialogIcon::Error, Dialogs::OkButton(), mrOk);
-            }
+            main.SetActivePassword(oldPassword);
+            Dialogs::Message(QStringLiteral("Fehler"),
+                             result.error + QStringLiteral("\nDie Termine bleiben mit dem alten Passwort "
+                                                           "verschlüsselt; das bisherige Passwort bleibt gespeichert "
+                                                           "und gilt weiter."),
+                             DialogIcon::Error, Dialogs::OkButton(), mrOk);
+            return oldPassword;
+        }
+        WriteStoredPassword(newPassword); // also when no appointment carried the old one
+        // The notes follow the appointments, so that they open under the new password.
+        TIniFile ini(QString::fromStdString(SettingsFileName()));
+        const NotesReencipherResult notes = ReencipherNotesFile(NotesFileName(), ini, oldPassword, newPassword);
+        if (!notes.Ok()) {
+            Dialogs::Message(QStringLiteral("Fehler"),
+                             QStringLiteral("Die Notizen konnten nicht umgeschlüsselt werden:\n") + notes.error,
+                             DialogIcon::Error, Dialogs::OkButton(), mrOk);
         }
     }
     return newPassword;

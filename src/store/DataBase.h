@@ -58,6 +58,12 @@ public:
     // The interrupted rebuilds that opening (or following another program's
     // rebuild) finished or rolled back since the last call, for the user to hear of.
     std::vector<RebuildRecovery> TakeRecoveries();
+    // What opening mended besides (German, for the user): counters raised above
+    // the stored ids.
+    std::vector<std::string> TakeNotices();
+    // Raises every counter of next_id.db that lies below an id the files hold
+    // (as Open does); a rebuild calls it on the database it built.
+    void RaiseCounters() { RaiseLowCounters(); }
 
     // Held by a rebuild of the whole database from its first read to its
     // switch: the directory and the three data files locked (other programs'
@@ -190,6 +196,7 @@ private:
     // DataBaseOpen.cpp); positional: the caller addresses a record by number.
     void FollowReplacedFiles(bool positional);
     void PrepareFiles();
+    void RaiseLowCounters();
     void MendHeader(const std::string& name, const std::string& header);
     std::string RepairedIdFileContent();
     // The largest KontId of kontakte.db and of the links in kalender.db (through
@@ -393,6 +400,7 @@ private:
     bool countOnly_ = false;
     int bulkDepth_ = 0;
     std::vector<RebuildRecovery> recoveries_;
+    std::vector<std::string> notices_;
 };
 
 } // namespace mirvalo

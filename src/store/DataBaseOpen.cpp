@@ -192,6 +192,8 @@ void TDataBase::PrepareFiles() {
         DataFile ids;
         ids.Open(idFileName_, DataFile::Mode::ReadOnly);
         if (ids.Size() >= kIdFileLen) {
+            ids.Close();
+            RaiseLowCounters();
             return;
         }
         ids.Close();
@@ -200,6 +202,48 @@ void TDataBase::PrepareFiles() {
         }
     }
     DataFile::CreateWith(idFileName_, RepairedIdFileContent());
+}
+
+// A next_id.db restored from an old copy, or copied by hand, may hold counters
+// below ids the data files carry already; the next new appointment would get
+// an existing KALID and write its memo into another's chain. Such a counter is
+// raised above every stored id (contacts' KONTIDs and the appointments' links
+// both count), as for a missing file, and the user is told.
+void TDataBase::RaiseLowCounters() {
+    const std::string wanted = RepairedIdFileContent();
+    DataFile ids;
+    if (!ids.TryOpen(idFileName_, DataFile::Mode::ReadOnly)) {
+        return; // a file this program may only read: ids are not given from it either
+    }
+    ids.Close();
+    ids.Open(idFileName_, DataFile::Mode::ExclusiveReadWrite, Timing::Get().idFileLockLimitMs);
+    std::string have(kIdFileLen, '\0');
+    ids.ReadExactlyAt(0, have.data(), have.size());
+    std::string raised;
+    for (const int offset : {kKalIdOffset, kKontIdOffset, kMemoIdOffset}) {
+        std::int32_t now = 0;
+        std::int32_t need = 0;
+        if (!ReadStrictNumber(have.data() + offset, 6, now) || !ReadStrictNumber(wanted.data() + offset, 6, need) ||
+            now >= need) {
+            continue; // a counter that is no number is reported when an id is taken from it
+        }
+        ids.WriteAt(offset, wanted.data() + offset, 6);
+        raised += std::string(raised.empty() ? "" : ", ") +
+                  (offset == kKalIdOffset    ? "KALID"
+                   : offset == kKontIdOffset ? "KONTID"
+                                             : "MEMOID") +
+                  " von " + std::string(have.data() + offset, 6) + " auf " + std::string(wanted.data() + offset, 6);
+    }
+    if (!raised.empty()) {
+        ids.Sync();
+        notices_.push_back("Die Zähler in \"" + idFileName_ +
+                           "\" lagen unter schon vergebenen Nummern und wurden angehoben (" + raised +
+                           "), damit keine Nummer doppelt vergeben wird.");
+    }
+}
+
+std::vector<std::string> TDataBase::TakeNotices() {
+    return std::exchange(notices_, {});
 }
 
 // A file that was being created when the disk ran full or the program died holds

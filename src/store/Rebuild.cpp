@@ -45,6 +45,9 @@ void RebuildThroughStaging(TDataBase& db, std::unique_ptr<TDataBase::RebuildLock
                 fill(staged);
             }
             staged.HoldIdFile(false);
+            // No counter of the new database lies below an id it holds (a link
+            // to a contact that is gone counts), before it becomes the database.
+            staged.RaiseCounters();
             staged.Close();
         }
         rebuild.Commit(afterSwitch);

@@ -118,3 +118,36 @@ TEST_F(RebuildSwitch, ASecondProgramFollowsTheRebuildAndNeverWritesIntoTheOldFil
 }
 
 } // namespace
+
+// A next_id.db from an old copy would give an existing KALID, and the new
+// appointment's memo would join another's chain: the open raises the counters.
+TEST_F(RebuildSwitch, CountersBelowTheStoredIdsAreRaisedAtOpenWithANotice) {
+    TKalRec first = Appointment("eins", "Notiz eins");
+    db.AddTermin(first);
+    TKalRec second = Appointment("zwei", "Notiz zwei");
+    second.KontId = 7; // a link to a contact counts as a given KONTID
+    db.AddTermin(second);
+    const std::string old = Ids();
+    db.Close();
+    std::string low = old;
+    low.replace(46, 6, "000001");
+    low.replace(53, 6, "000001");
+    low.replace(60, 6, "000001");
+    WriteFile(dir.File("next_id.db"), low);
+
+    ASSERT_TRUE(db.Open(5000));
+    const auto notices = db.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("KALID von 000001 auf 000003"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("KONTID von 000001 auf 000008"), std::string::npos) << notices[0];
+    TKalRec third = Appointment("drei", "Notiz drei");
+    db.AddTermin(third);
+    EXPECT_EQ(third.KalId, 3);
+    TKalRec back;
+    back.RecNo = 1;
+    ASSERT_TRUE(db.ReadTermin(back));
+    EXPECT_EQ(back.Memo, "Notiz eins");
+    // A second open finds nothing to raise.
+    ASSERT_TRUE(db.Open(5000));
+    EXPECT_TRUE(db.TakeNotices().empty());
+}
