@@ -26,10 +26,13 @@ void TMainForm::MenuNeuerTerminClick() {
     TKalRec rec;
     const QDate today = Clock::Today();
     TTerminForm dialog(this, DateValueFromParts(today.day(), today.month(), today.year()));
+    dialog.SetStore([this](TKalRec& r) {
+        DataBase().AddTermin(r);
+        return true;
+    });
     if (dialog.Execute(rec) != mrOk) {
         return;
     }
-    DataBase().AddTermin(rec);
     rec.Memo.clear();
     NotifyListWindows(this, rec);
     ProcessMessages();

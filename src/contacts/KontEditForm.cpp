@@ -1,4 +1,5 @@
 #include "contacts/KontEditForm.h"
+#include "ui/StoreAttempt.h"
 
 #include "contacts/ContactRules.h"
 #include "platform/Cp1252.h"
@@ -196,6 +197,14 @@ void TKontEditForm::BitBtnSpeichernClick() {
     rec_.EMail = email_->RecordText();
     rec_.Site = site_->RecordText();
     rec_.Memo = memo_->RecordText();
+    if (store_) {
+        TKontakteRec stored = rec_;
+        if (!StoreFromDialog([&] { return store_(stored); },
+                             QStringLiteral("Der Kontakt konnte nicht gespeichert werden."))) {
+            return;
+        }
+        rec_ = stored;
+    }
     closing_ = true;
     done(mrOk);
 }

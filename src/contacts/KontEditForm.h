@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The dialog in which one contact is entered or changed. It edits the record it
 // is given; the caller stores it.
 #include "store/DataBase.h"
@@ -23,6 +24,9 @@ public:
     // Shows the dialog modally on contact; contact takes the entered values only
     // when the dialog ends with OK (saved).
     int Execute(TKontakteRec& contact);
+    // How "Speichern" stores the contact; with one set, a failed store keeps the
+    // dialog open with its contents (see TTerminForm::SetStore).
+    void SetStore(std::function<bool(TKontakteRec&)> store) { store_ = std::move(store); }
 
     // The steps of Execute, for callers that show the dialog themselves (tests):
     // fills the controls and reads the stored memo. False when a stored contact
@@ -44,6 +48,7 @@ private:
     void SetDefault(QPushButton* button);
 
     TDataBase& db_;
+    std::function<bool(TKontakteRec&)> store_;
     TKontakteRec rec_;
     bool changed_ = false;
     bool loading_ = false;

@@ -275,11 +275,8 @@ void TKontListForm::BitBtnEditierenClick() {
     TKontakteRec contact;
     contacts_.Get(row, contact);
     TKontEditForm edit(this, db_);
+    edit.SetStore([this](TKontakteRec& c) { return db_.UpdateKontakt(c); });
     if (edit.Execute(contact) != mrOk) {
-        return;
-    }
-    if (!db_.UpdateKontakt(contact)) {
-        ReportFailure(QStringLiteral("Der Kontakt konnte nicht gespeichert werden."));
         return;
     }
     contact.Memo.clear();
@@ -319,10 +316,13 @@ void TKontListForm::BitBtnLoeschenClick() {
 void TKontListForm::BitBtnNeuClick() {
     TKontakteRec contact;
     TKontEditForm edit(this, db_);
+    edit.SetStore([this](TKontakteRec& c) {
+        db_.AddKontakt(c);
+        return true;
+    });
     if (edit.Execute(contact) != mrOk) {
         return;
     }
-    db_.AddKontakt(contact);
     contact.Memo.clear();
     contacts_.Add(contact);
     model_->RowAppended();

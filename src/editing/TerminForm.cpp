@@ -1,5 +1,6 @@
 #include "editing/TerminForm.h"
 #include "ui/Accessible.h"
+#include "ui/StoreAttempt.h"
 
 #include "app/MainForm.h"
 #include "contacts/KontEditForm.h"
@@ -341,10 +342,8 @@ void TTerminForm::BitBtnSuchKontaktClick() {
     TDataBase& db = Main().DataBase();
     if (rec_.KontId != 0) {
         TKontEditForm edit(this, db);
+        edit.SetStore([&db](TKontakteRec& c) { return db.UpdateKontakt(c); });
         if (edit.Execute(contact_) == mrOk) {
-            if (!db.UpdateKontakt(contact_)) {
-                Fail(QStringLiteral("Der Kontakt konnte nicht gespeichert werden."));
-            }
             kontakt_->setText(FromCp1252(ContactLine(contact_)));
             contact_.Memo.clear();
         }
@@ -420,6 +419,14 @@ void TTerminForm::BitBtnOkClick() {
     ctx.Existing = rec_.RecNo != 0;
     lastRejection_ = BuildTermin(in, ctx, rec_);
     if (lastRejection_ == TerminField::None) {
+        TKalRec stored = rec_;
+        if (store_ && !StoreFromDialog([&] { return store_(stored); },
+                                       QStringLiteral("Der Termin konnte nicht gespeichert werden."))) {
+            return;
+        }
+        if (store_) {
+            rec_ = stored;
+        }
         done(mrOk);
         return;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The appointment dialog: creates and edits one appointment. The periodicity
 // follows from the parts of the start date given (day only: monthly; day and
 // month: yearly; a full date: one-off). The caller stores the record.
@@ -32,6 +33,10 @@ public:
     // dialog ends with OK. A record with RecNo 0 is new, above 0 stored, -1 made by
     // the generator (not stored yet; its memo cannot be changed here).
     int Execute(TKalRec& rec);
+    // How OK stores the record (AddTermin or UpdateTermin). With one set, the
+    // dialog ends with OK only once the record is stored; a failed store keeps
+    // it open with its contents. Without one, the caller stores after OK.
+    void SetStore(std::function<bool(TKalRec&)> store) { store_ = std::move(store); }
 
     // The steps of Execute, for callers that drive the dialog themselves (tests).
     // False when the record must not be edited: a stored record that cannot be read
@@ -56,6 +61,7 @@ public:
 
 private:
     void StateFocusChain();
+    std::function<bool(TKalRec&)> store_;
     void SetDefault(QPushButton* button);
     QWidget* FieldWidget(TerminField field) const;
     void ShowContact();

@@ -313,8 +313,11 @@ void TListForm::BitBtnNewClick() {
     }
     currentRec_ = TKalRec{};
     TTerminForm dialog(this, params_.Kind == kListDay ? params_.ListDate : 0);
+    dialog.SetStore([this](TKalRec& r) {
+        main_->DataBase().AddTermin(r);
+        return true;
+    });
     if (dialog.Execute(currentRec_) == mrOk) {
-        main_->DataBase().AddTermin(currentRec_);
         currentRec_.Memo.clear();
         if (MatchesList(params_, currentRec_)) {
             TKalRec r = currentRec_;
@@ -350,12 +353,8 @@ void TListForm::BitBtnEditClick() {
         preset = DateValueFromParts(currentRec_.Day, currentRec_.ShowMonth, currentRec_.ShowYear);
     }
     TTerminForm dialog(this, preset);
+    dialog.SetStore([this](TKalRec& r) { return main_->DataBase().UpdateTermin(r); });
     if (dialog.Execute(currentRec_) == mrOk) {
-        if (!main_->DataBase().UpdateTermin(currentRec_)) {
-            currentRec_.Memo.clear();
-            ReportListFailure(QStringLiteral("Der Termin konnte nicht gespeichert werden."));
-            return;
-        }
         currentRec_.Memo.clear();
         ApplyChange(i, currentRec_);
         Notify(currentRec_);

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 #include "contacts/KontEditForm.h"
 #include "contacts/KontListForm.h"
+#include "platform/DataFile.h"
 #include "support/GuiFind.h"
 #include "support/GuiModal.h"
 #include "ui/MaskEdit.h"
@@ -203,4 +204,29 @@ TEST_F(KontFormTest, TheOderLabelIsLargeWhateverUnitTheWindowFontHas) {
     EXPECT_GE(shown.pixelSize(), plain.pixelSize() + 6);
     EXPECT_TRUE(shown.bold());
     list->close();
+}
+
+// A store that fails keeps the contact dialog open with its contents.
+TEST_F(KontFormTest, AFailedStoreKeepsTheContactDialogOpen) {
+    TKontEditForm dlg(main.get(), Db());
+    dlg.SetStore([this](TKontakteRec& c) {
+        Db().AddKontakt(c);
+        return true;
+    });
+    ASSERT_TRUE(dlg.FormShow(TKontakteRec{}));
+    auto* name = Find<TRecordEdit>(&dlg, "EditName");
+    name->setText(QStringLiteral("Berger"));
+    emit name->textEdited(name->text());
+    Find<TRecordMemo>(&dlg, "MemoKontakt")->setPlainText(QString(500, u'n'));
+    DataFile::SetWriteHook([](const std::string&, std::int64_t, const void*, std::size_t) { return false; });
+    dialogs.Answer(mrOk);
+    dlg.BitBtnSpeichernClick();
+    DataFile::SetWriteHook(nullptr);
+    EXPECT_NE(dlg.result(), mrOk);
+    EXPECT_TRUE(dialogs.Last().text.contains(QStringLiteral("Der Kontakt konnte nicht gespeichert werden")));
+    EXPECT_EQ(name->text(), QStringLiteral("Berger"));
+    EXPECT_EQ(Find<TRecordMemo>(&dlg, "MemoKontakt")->toPlainText().size(), 500);
+    dlg.BitBtnSpeichernClick();
+    ASSERT_EQ(dlg.result(), mrOk);
+    EXPECT_GT(dlg.Contact().KontId, 0);
 }

@@ -4,6 +4,7 @@
 #include "calendar/KalendForm.h"
 #include "contacts/KontListForm.h"
 #include "dates/Helper.h"
+#include "platform/DataFile.h"
 #include "store/Cipher.h"
 #include "store/RecordFormat.h"
 #include "support/CoreRecords.h"
@@ -258,4 +259,39 @@ TEST_F(TerminFormTest, CancelledNewAppointmentStoresNothing) {
     });
     main->MenuNeuerTerminClick();
     EXPECT_EQ(ReadFile(home.File("kalender.db")).size(), static_cast<std::size_t>(kKalRecLen));
+}
+
+// On a full disk the dialog stays open with what was typed (a long memo
+// included); the next OK stores it once the disk has room again.
+TEST_F(TerminFormTest, AFailedStoreKeepsTheDialogOpenWithItsContents) {
+    auto dlg = Dialog();
+    ASSERT_TRUE(dlg->FormShow(TKalRec{}));
+    dlg->SetStore([this](TKalRec& r) {
+        Db().AddTermin(r);
+        return true;
+    });
+    const QString memo = QString(1200, u'm');
+    Text(dlg.get())->setText(QStringLiteral("Zahnarzt"));
+    Find<TRecordMemo>(dlg.get(), "Memo")->setPlainText(memo);
+    const int before = Db().KalRecordCount();
+    DataFile::SetWriteHook([](const std::string&, std::int64_t, const void*, std::size_t) { return false; });
+    dialogs.Answer(mrOk);
+    dlg->BitBtnOkClick();
+    DataFile::SetWriteHook(nullptr);
+    EXPECT_NE(dlg->result(), mrOk);
+    ASSERT_FALSE(dialogs.Requests().empty());
+    EXPECT_TRUE(dialogs.Last().text.contains(QStringLiteral("Der Termin konnte nicht gespeichert werden")))
+        << dialogs.Last().text.toStdString();
+    EXPECT_EQ(Text(dlg.get())->text(), QStringLiteral("Zahnarzt"));
+    EXPECT_EQ(Find<TRecordMemo>(dlg.get(), "Memo")->toPlainText(), memo);
+    EXPECT_EQ(Db().KalRecordCount(), before);
+
+    dlg->BitBtnOkClick();
+    ASSERT_EQ(dlg->result(), mrOk);
+    EXPECT_GT(dlg->Rec().KalId, 0);
+    TKalRec back;
+    back.RecNo = dlg->Rec().RecNo;
+    ASSERT_TRUE(Db().ReadTermin(back));
+    EXPECT_EQ(back.Text, "Zahnarzt");
+    EXPECT_EQ(back.Memo.size(), 1200u);
 }
