@@ -128,7 +128,7 @@ void SyncEngine::Decide() {
     try {
         Step("decide");
         LoadLocal();
-        const std::vector<SyncItem> items = state_.Items();
+        const std::vector<SyncItem>& items = items_; // read when the listing came
         std::set<std::int32_t> linked;
         std::set<std::string> knownHrefs;
         for (const SyncItem& item : items) {
@@ -447,8 +447,8 @@ void SyncEngine::Decide() {
         // UID of their own, linked before they are sent.
         state_.Begin();
         std::set<std::int32_t> nowLinked;
-        for (const SyncItem& item : state_.Items()) {
-            nowLinked.insert(item.KalId);
+        for (const std::int32_t id : state_.KalIds()) {
+            nowLinked.insert(id);
         }
         for (const std::int32_t id : state_.AllOccurrences()) {
             nowLinked.insert(id);

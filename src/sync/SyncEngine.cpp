@@ -172,7 +172,7 @@ void SyncEngine::ListByEtags() {
 }
 
 void SyncEngine::OnListed() {
-    std::vector<SyncItem> items;
+    std::vector<SyncItem>& items = items_;
     try {
         items = state_.Items();
     } catch (const std::exception& e) {

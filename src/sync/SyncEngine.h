@@ -140,6 +140,7 @@ private:
     std::vector<Push> pushes_;
     std::size_t pushPos_ = 0;
     std::map<std::int32_t, TKalRec> local_; // by KalId, with memos
+    std::vector<SyncItem> items_;           // the state as the round began
 };
 
 } // namespace mirvalo

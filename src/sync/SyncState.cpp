@@ -169,6 +169,15 @@ std::vector<SyncItem> SyncState::Items() {
     return out;
 }
 
+std::vector<std::int32_t> SyncState::KalIds() {
+    std::vector<std::int32_t> out;
+    Statement s(db_, "SELECT kalid FROM items");
+    while (s.Step()) {
+        out.push_back(static_cast<std::int32_t>(s.Int(0)));
+    }
+    return out;
+}
+
 void SyncState::Put(const SyncItem& i) {
     Statement s(db_, "INSERT OR REPLACE INTO items(uid, href, etag, kalid, hash, ics, readonly) "
                      "VALUES(?, ?, ?, ?, ?, ?, ?)");

@@ -48,6 +48,8 @@ public:
     void SetSyncToken(const std::string& token);
 
     std::vector<SyncItem> Items();
+    // The KalIds of all items, without reading their texts.
+    std::vector<std::int32_t> KalIds();
     void Put(const SyncItem& item); // by UID
     void Remove(const std::string& uid);
     // The appointments a read-only server series was expanded into.
