@@ -247,6 +247,7 @@ private:
     SyncRunner* sync_ = nullptr;
     TSyncReportForm* syncReport_ = nullptr;
     std::unique_ptr<struct RecordSnapshot> syncBefore_;
+    QStringList syncChangesHere_; // the last sync's changes on this side: "kind\tline"
     TTextSuchForm* textSuchForm_ = nullptr;
     TPWDForm* pwdForm_ = nullptr;
     QTimer* startReminderTimer_ = nullptr;

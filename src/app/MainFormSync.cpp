@@ -104,7 +104,7 @@ void TMainForm::StatusSyncPanelClick() {
     if (syncReport_ == nullptr) {
         syncReport_ = new TSyncReportForm(this);
     }
-    syncReport_->Show(sync_->LastReport(), sync_->LastSuccess(), *db_);
+    syncReport_->Show(sync_->LastReport(), sync_->LastSuccess(), *db_, syncChangesHere_);
 }
 
 void TMainForm::OnSyncStarted(bool) {
@@ -119,6 +119,10 @@ void TMainForm::OnSyncFinished(const SyncReport& report, bool manual) {
     statusSync_->setToolTip(report.Message);
     if (syncBefore_) {
         const std::vector<TKalRec> changed = ChangedSince(*syncBefore_, db_->SelectTermine(TKalRec::Template()));
+        syncChangesHere_.clear();
+        for (const TKalRec& rec : changed) {
+            syncChangesHere_ << LocalChangeKind(*syncBefore_, rec) + u'\t' + ConflictRecordLine(rec);
+        }
         syncBefore_.reset();
         for (const TKalRec& rec : changed) {
             NotifyListWindows(this, rec);
@@ -128,7 +132,7 @@ void TMainForm::OnSyncFinished(const SyncReport& report, bool manual) {
         }
     }
     if (syncReport_ != nullptr && syncReport_->isVisible()) {
-        syncReport_->Show(report, sync_->LastSuccess(), *db_);
+        syncReport_->Show(report, sync_->LastSuccess(), *db_, syncChangesHere_);
     }
     if (manual) {
         Dialogs::Message(QStringLiteral("CalDAV-Synchronisation"), SyncSummaryText(report),

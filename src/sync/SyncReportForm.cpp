@@ -24,14 +24,31 @@ TSyncReportForm::TSyncReportForm(QWidget* parent) : QWidget(parent, Qt::Window) 
         {QStringLiteral("Fassung des Servers"), QStringLiteral("Eigene Fassung"), QStringLiteral("Was geschah")});
     tableConflicts_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableConflicts_->horizontalHeader()->setStretchLastSection(true);
+    tableHere_ = new QTableWidget(0, 2, this);
+    tableHere_->setObjectName(QStringLiteral("TableChangesHere"));
+    tableHere_->setAccessibleName(QStringLiteral("Hier geänderte Termine"));
+    tableHere_->setHorizontalHeaderLabels({QStringLiteral("Was"), QStringLiteral("Termin")});
+    tableHere_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableHere_->horizontalHeader()->setStretchLastSection(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(labelSummary_);
+    layout->addWidget(new QLabel(QStringLiteral("Hier geänderte Termine:"), this));
+    layout->addWidget(tableHere_);
     layout->addWidget(new QLabel(QStringLiteral("Konflikte (beide Fassungen sind erhalten):"), this));
     layout->addWidget(tableConflicts_);
     resize(720, 360);
 }
 
-void TSyncReportForm::Show(const SyncReport& report, const QDateTime& when, TDataBase& db) {
+void TSyncReportForm::Show(const SyncReport& report, const QDateTime& when, TDataBase& db,
+                           const QStringList& changesHere) {
+    tableHere_->setRowCount(static_cast<int>(changesHere.size()));
+    for (int i = 0; i < changesHere.size(); ++i) {
+        const QString& line = changesHere[i];
+        const qsizetype tab = line.indexOf(u'\t');
+        tableHere_->setItem(i, 0, new QTableWidgetItem(line.left(tab)));
+        tableHere_->setItem(i, 1, new QTableWidgetItem(line.mid(tab + 1)));
+    }
+    tableHere_->resizeColumnsToContents();
     QString head =
         report.Ok ? QStringLiteral("Letzte Synchronisation: %1").arg(when.toString(QStringLiteral("dd.MM.yyyy hh:mm")))
                   : QStringLiteral("Die letzte Synchronisation ist fehlgeschlagen.");

@@ -17,7 +17,9 @@ class TSyncReportForm : public QWidget {
     Q_OBJECT
 public:
     explicit TSyncReportForm(QWidget* parent);
-    void Show(const SyncReport& report, const QDateTime& when, TDataBase& db);
+    // changesHere: the appointments the sync changed on this side, as report lines.
+    void Show(const SyncReport& report, const QDateTime& when, TDataBase& db, const QStringList& changesHere = {});
+    QTableWidget* ChangesHere() const { return tableHere_; }
 
     QLabel* Summary() const { return labelSummary_; }
     QTableWidget* Conflicts() const { return tableConflicts_; }
@@ -25,6 +27,7 @@ public:
 private:
     QLabel* labelSummary_ = nullptr;
     QTableWidget* tableConflicts_ = nullptr;
+    QTableWidget* tableHere_ = nullptr;
 };
 
 } // namespace mirvalo

@@ -131,6 +131,13 @@ std::vector<TKalRec> ChangedSince(const RecordSnapshot& before, const TKalRecLis
     return changed;
 }
 
+QString LocalChangeKind(const RecordSnapshot& before, const TKalRec& rec) {
+    if (!before.Hash.contains(rec.KalId)) {
+        return QStringLiteral("neu");
+    }
+    return rec.State == 'L' ? QStringLiteral("gelöscht") : QStringLiteral("geändert");
+}
+
 QString CertificateQuestionText(const QString& subject, const QString& issuer, const QByteArray& fingerprint) {
     QString grouped;
     for (qsizetype i = 0; i < fingerprint.size(); i += 2) {

@@ -69,6 +69,8 @@ struct RecordSnapshot {
 };
 RecordSnapshot TakeSnapshot(const TKalRecList& records);
 std::vector<TKalRec> ChangedSince(const RecordSnapshot& before, const TKalRecList& after);
+// What a changed record's line in the report says: "neu", "gelöscht" or "geändert".
+QString LocalChangeKind(const RecordSnapshot& before, const TKalRec& rec);
 
 // Certificate facts for the trust question.
 QString CertificateQuestionText(const QString& subject, const QString& issuer, const QByteArray& fingerprint);

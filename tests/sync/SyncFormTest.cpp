@@ -410,6 +410,17 @@ TEST_F(SyncWindowTest, TheReportShowsBothVersionsOfAConflictAndOpensFromThePanel
     EXPECT_TRUE(table->item(0, 1)->text().contains(QStringLiteral("Arzt (hier)")))
         << table->item(0, 1)->text().toStdString();
     EXPECT_TRUE(report->Summary()->text().contains(QStringLiteral("Konflikte: 1")));
+    // This side: the appointment took the server's text, and the own version became a new one.
+    auto* here = Find<QTableWidget>(report, "TableChangesHere");
+    QStringList lines;
+    for (int i = 0; i < here->rowCount(); ++i) {
+        lines << here->item(i, 0)->text() + u' ' + here->item(i, 1)->text().section(u' ', 1);
+    }
+    lines.sort();
+    EXPECT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("geändert")).join(u'|').contains(QStringLiteral("Arzt (Server)")))
+        << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("neu")).size(), 1) << lines.join(u'|').toStdString();
 }
 
 TEST_F(SyncWindowTest, TheReminderRunNeverSyncs) {
