@@ -115,6 +115,7 @@ def cursor_week_print(exe):
         s.key("Return")
         lst = s.window(r"^Liste: gefundene Termine im selektierten Bereich")
         lst.activate()
+        cal.selected_row_y(s, lst)  # the buttons of a row are enabled once it is selected
         # The table has the focus with its first row selected: Tab goes over
         # "Neuer Termin...", "Editieren...", "Verstecken", "Löschen" to "Drucken...".
         s.key("Tab", "Tab", "Tab", "Tab", "Tab", "space")
