@@ -214,6 +214,8 @@ private:
     void AfterRebuild();
     // Tells the user of interrupted rebuilds the database finished or rolled back.
     void ReportRecoveries();
+    // Offers to repair a data file found damaged at start; true when repaired.
+    bool OfferRepair(const class DamagedFileError& e);
     bool BackupTo(const std::vector<BackupItem>& items, const QString& what);
     void WireStartMenus();
     // Tells the user why the start cannot go on and lets the program end.

@@ -7,6 +7,7 @@
 #include "platform/Timing.h"
 #include "store/DataBase.h"
 #include "store/DbSwitch.h"
+#include "store/RecordCheck.h"
 #include "store/RecordFormat.h"
 #include "store/RecordScan.h"
 
@@ -88,6 +89,14 @@ bool TDataBase::Open(int timeoutMs) {
 bool TDataBase::OpenFiles() {
     const Timing& timing = Timing::Get();
     PrepareFiles();
+    // A file whose records are out of place is not opened: every write would land
+    // at a wrong offset. The user is told what is wrong and may have it repaired.
+    for (const auto& [name, recLen] : {std::pair{&kalFileName_, kKalRecLen}, std::pair{&memoFileName_, kMemoRecLen},
+                                       std::pair{&kontFileName_, kKontRecLen}}) {
+        if (const RecordFault fault = CheckRecords(*name, recLen); fault.damaged) {
+            throw DamagedFileError(*name, fault.what, recLen);
+        }
+    }
     const std::string guard = RebuildFolder(DirectoryOf(idFileName_));
     const std::int64_t retryStart = Clock::TickCount();
     for (;;) {

@@ -4,6 +4,7 @@
 #include "app/DbMaintenance.h"
 #include "platform/Paths.h"
 #include "store/DbSwitch.h"
+#include "store/RecordCheck.h"
 #include "store/StoreFixture.h"
 
 #include <QDir>
@@ -150,4 +151,36 @@ TEST_F(RebuildSwitch, CountersBelowTheStoredIdsAreRaisedAtOpenWithANotice) {
     // A second open finds nothing to raise.
     ASSERT_TRUE(db.Open(5000));
     EXPECT_TRUE(db.TakeNotices().empty());
+}
+
+// One byte inserted into record 5 of 28: the open refuses the file and writes
+// nothing; the repair keeps the 27 records that are still whole.
+TEST_F(RebuildSwitch, ADamagedFileIsRefusedAndTheRepairKeepsEveryWholeRecord) {
+    for (int i = 1; i <= 28; ++i) {
+        AddOn(i, 1, 2026, "Termin " + std::to_string(i));
+    }
+    db.Close();
+    std::string kal = Kal();
+    kal.insert(static_cast<std::size_t>(5) * kKalRecLen + 20, "x");
+    WriteFile(dir.File("kalender.db"), kal);
+    bool refused = false;
+    try {
+        db.Open(5000);
+    } catch (const DamagedFileError& e) {
+        refused = true;
+        EXPECT_NE(e.GermanMessage().find("Datensatz 5"), std::string::npos) << e.GermanMessage();
+        EXPECT_EQ(e.RecLen(), kKalRecLen);
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Kal(), kal) << "nothing is written into a damaged file";
+
+    EXPECT_EQ(RepairRecords(dir.File("kalender.db"), kKalRecLen, dir.File("kalender.db_beschaedigt")), 27);
+    EXPECT_EQ(ReadFile(dir.File("kalender.db_beschaedigt")), kal);
+    ASSERT_TRUE(db.Open(5000));
+    EXPECT_EQ(db.KalRecordCount(), 28);
+    EXPECT_EQ(FirstText(), "Termin 1");
+    TKalRec sixth;
+    sixth.RecNo = 5;
+    ASSERT_TRUE(db.ReadTermin(sixth));
+    EXPECT_EQ(sixth.Text, "Termin 6");
 }
