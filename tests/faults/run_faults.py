@@ -195,8 +195,11 @@ class Trial:
 
     def judge(self):
         """None when everything holds, else what is wrong."""
-        pending = os.path.exists(self.db + ".mirvalo-umbau")
-        if not pending:
+        # A rebuild folder without its intent file had not begun (or had ended):
+        # the next start tidies it up without a word.
+        pending = os.path.exists(self.db + ".mirvalo-umbau/umbau.txt")
+        leftover = os.path.exists(self.db + ".mirvalo-umbau")
+        if not leftover:
             state = self.classify()
             if state.startswith(("broken", "mixed")):
                 return "after the kill: " + state
