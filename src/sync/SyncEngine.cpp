@@ -4,6 +4,7 @@
 #include "sync/DavXml.h"
 
 #include <QNetworkAccessManager>
+#include <sys/stat.h>
 
 namespace mirvalo {
 
@@ -72,6 +73,13 @@ void SyncEngine::Start() {
             return;
         }
         state_.BindCollection(account_.CalendarUrl.toString().toStdString());
+        // A rebuild or a backup copied back replaces kalender.db and gives its
+        // appointments other KalIds: links of the old files must not be used.
+        struct stat st {};
+        if (::stat(db_.KalFileName().c_str(), &st) == 0) {
+            report_.StateReset = state_.BindDatabase(std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                                                     std::to_string(static_cast<unsigned long long>(st.st_ino)));
+        }
     } catch (const std::exception& e) {
         Finish(false, QString::fromUtf8(e.what()));
         return;

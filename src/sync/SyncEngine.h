@@ -46,6 +46,7 @@ struct SyncReport {
     bool Cancelled = false; // a question was answered "no"
     QByteArray PeerFingerprint;
     bool CertificateRejected = false;
+    bool StateReset = false; // the database files were replaced: links made anew by content
 };
 
 // What a sync asks before it changes anything.

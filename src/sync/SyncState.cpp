@@ -95,6 +95,7 @@ bool SyncState::OpenFile(const std::string& path) {
 
 bool SyncState::Open(const std::string& path) {
     damaged_ = false;
+    path_ = path;
     if (OpenFile(path)) {
         return true;
     }
@@ -106,6 +107,37 @@ bool SyncState::Open(const std::string& path) {
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
     return OpenFile(path);
+}
+
+bool SyncState::BindDatabase(const std::string& identity) {
+    const std::string bound = Meta("database");
+    if (bound == identity) {
+        return false;
+    }
+    if (bound.empty()) {
+        SetMeta("database", identity);
+        return false;
+    }
+    const std::string collection = Collection();
+    // Everything of the write-ahead log goes into the file before it is put aside.
+    Exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    const std::string aside = path_ + ".vorher";
+    std::remove(aside.c_str());
+    if (std::rename(path_.c_str(), aside.c_str()) != 0) {
+        throw std::runtime_error("Zustandsdatei kann nicht beiseitegelegt werden: " + path_);
+    }
+    std::remove((path_ + "-wal").c_str());
+    std::remove((path_ + "-shm").c_str());
+    if (!OpenFile(path_)) {
+        throw std::runtime_error(error_);
+    }
+    SetMeta("database", identity);
+    if (!collection.empty()) {
+        SetMeta("collection", collection);
+    }
+    return true;
 }
 
 void SyncState::Exec(const char* sql) {

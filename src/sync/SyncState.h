@@ -38,6 +38,13 @@ public:
     // False with Error() when no state can be opened at all.
     bool Open(const std::string& path);
     bool Damaged() const { return damaged_; }
+
+    // Binds the state to the database files it links to (an identity of
+    // kalender.db that a rebuild or a copied-back backup changes). A state bound
+    // to other files is put aside as "<name>.vorher" and a new one is started, so
+    // its links never name the wrong appointment; the next sync matches by
+    // content. True when that happened.
+    bool BindDatabase(const std::string& identity);
     const std::string& Error() const { return error_; }
 
     // The collection the state belongs to. Binding another one forgets the
@@ -75,6 +82,7 @@ private:
     sqlite3* db_ = nullptr;
     bool damaged_ = false;
     std::string error_;
+    std::string path_;
     int depth_ = 0;
 };
 

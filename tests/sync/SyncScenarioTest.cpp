@@ -1,6 +1,9 @@
 // Each kind of change on each side and on both, against Radicale; the other
 // device is python3-caldav.
 #include "SyncFixture.h"
+#include "app/DbMaintenance.h"
+
+#include <QFileInfo>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -344,4 +347,48 @@ TEST_F(SyncTest, PlainHttpGoesOnlyToThisMachine) {
     EXPECT_TRUE(client.CheckUrl(QUrl(QStringLiteral("https://example.org/cal/"))).isEmpty());
     client.SetAllowInsecureHttp(true);
     EXPECT_TRUE(client.CheckUrl(QUrl(QStringLiteral("http://example.org/cal/"))).isEmpty());
+}
+
+// A reorganisation, an import or "Neu anlegen" gives every appointment a new
+// KalId in a new kalender.db. The links of the state then name other
+// appointments or none: the next sync must match by content again, and must
+// neither delete nor overwrite what the server holds.
+TEST_F(SyncTest, AfterARebuildTheStateIsPutAsideAndNothingOnTheServerIsLostOrOverwritten) {
+    StartServer();
+    TKalRec gone = Add("Entfällt", 1, 2, 2027); // purged by the reorganisation
+    gone.State = 'L';
+    ASSERT_TRUE(db_.SetTerminState(gone));
+    Add("Eins", 2, 2, 2027);
+    Add("Zwei", 3, 2, 2027);
+    PhoneAdd(QStringLiteral("meeting-1"), QStringLiteral("Besprechung"), kMeeting);
+    ASSERT_TRUE(Sync().Ok);
+    ASSERT_EQ(There(), (Counts{{"Besprechung", 1}, {"Eins", 1}, {"Zwei", 1}}));
+
+    TestDir backup;
+    const RebuildResult rebuilt = ReorganiseDatabase(db_, backup.Path(), QDateTime(QDate(2027, 1, 2), QTime(9, 0)));
+    ASSERT_EQ(rebuilt.step, RebuildStep::Done) << rebuilt.detail;
+    ASSERT_EQ(Here(), (Counts{{"Besprechung", 1}, {"Eins", 1}, {"Zwei", 1}}));
+
+    SyncQuestion asked;
+    SyncReport r = Sync([&](SyncEngine& e) {
+        e.Confirm = [&](const SyncQuestion& q) {
+            asked = q;
+            return true;
+        };
+    });
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    EXPECT_TRUE(r.StateReset);
+    EXPECT_EQ(asked.DeleteThere, 0);
+    EXPECT_EQ(r.DeletedThere + r.ChangedThere + r.AddedThere, 0);
+    EXPECT_EQ(r.Matched, 3);
+    EXPECT_EQ(There(), (Counts{{"Besprechung", 1}, {"Eins", 1}, {"Zwei", 1}}));
+    EXPECT_EQ(Here(), There());
+    EXPECT_EQ(ServerEvent(QStringLiteral("Besprechung")).value(QStringLiteral("attendees")).toInt(), 2);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir_.File(std::string(kSyncStateFileName) + ".vorher"))));
+
+    // The state now belongs to the new files: the sync after it changes nothing.
+    r = Sync();
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    EXPECT_FALSE(r.StateReset);
+    EXPECT_EQ(r.Requests, 1);
 }
