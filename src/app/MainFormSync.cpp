@@ -118,7 +118,8 @@ void TMainForm::OnSyncFinished(const SyncReport& report, bool manual) {
     statusSync_->setText(sync_->StatusText());
     statusSync_->setToolTip(report.Message);
     if (syncBefore_) {
-        const std::vector<TKalRec> changed = ChangedSince(*syncBefore_, db_->SelectTermine(TKalRec::Template()));
+        const std::vector<TKalRec> changed =
+            ChangedSince(*syncBefore_, db_->SelectTermine(TKalRec::Template()), report.TouchedHere);
         syncChangesHere_.clear();
         for (const TKalRec& rec : changed) {
             syncChangesHere_ << LocalChangeKind(*syncBefore_, rec) + u'\t' + ConflictRecordLine(rec);

@@ -219,9 +219,10 @@ void TCalDavKontoForm::Store() {
     s.CalendarName = item->text();
     s.Fingerprint = fingerprint_;
     const QString password = editPassword_->text();
+    const SyncSettings old = runner_.Settings();
     storing_ = true;
     QPointer<TCalDavKontoForm> self(this);
-    Keyring::Store().Write(s.KeyringKey(), password, [this, self, s, password](const KeyringResult& w) {
+    Keyring::Store().Write(s.KeyringKey(), password, [this, self, s, old, password](const KeyringResult& w) {
         if (!self) {
             return;
         }
@@ -229,6 +230,11 @@ void TCalDavKontoForm::Store() {
         {
             TIniFile ini(settingsFile_);
             WriteSyncAccount(ini, s);
+        }
+        // The account the settings named before is no longer used: its password
+        // leaves the secret store once the new account is stored.
+        if (!old.User.isEmpty() && !old.Server.isEmpty() && old.KeyringKey() != s.KeyringKey()) {
+            Keyring::Store().Remove(old.KeyringKey(), [](const KeyringResult&) {});
         }
         runner_.SetSettings(s);
         runner_.SetPassword(password);

@@ -51,6 +51,7 @@ std::int32_t SyncEngine::AddLocal(TKalRec rec) {
     db_.AddTermin(rec);
     rec.Memo = memo;
     local_[rec.KalId] = rec;
+    report_.TouchedHere.push_back(rec.KalId);
     return rec.KalId;
 }
 
@@ -73,6 +74,7 @@ void SyncEngine::TakeOver(TKalRec& rec, const TKalRec& s, char state) {
     if (!db_.UpdateTermin(rec)) {
         throw std::runtime_error("Ein Termin konnte nicht gespeichert werden.");
     }
+    report_.TouchedHere.push_back(rec.KalId);
 }
 
 void SyncEngine::MarkDeleted(TKalRec& rec) {
@@ -82,6 +84,7 @@ void SyncEngine::MarkDeleted(TKalRec& rec) {
     if (!db_.SetTerminState(rec)) {
         throw std::runtime_error("Ein Termin konnte nicht als gelöscht markiert werden.");
     }
+    report_.TouchedHere.push_back(rec.KalId);
 }
 
 void SyncEngine::AddFromServer(const std::string& uid, const std::string& href, const Remote& rem, const TKalRec& rec) {

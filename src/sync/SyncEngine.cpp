@@ -299,6 +299,8 @@ void SyncEngine::PushNext() {
                          } else if (p.Kind == PushKind::Delete && (r.Status / 100 == 2 || r.Status == 404)) {
                              state_.Remove(p.Uid);
                              ++report_.DeletedThere;
+                             report_.ChangesThere.push_back(
+                                 {QStringLiteral("gelöscht"), p.KalId, QString::fromStdString(p.Uid)});
                          } else if (p.Kind != PushKind::Delete && r.Status / 100 == 2) {
                              SyncItem item;
                              item.Uid = p.Uid;
@@ -309,6 +311,9 @@ void SyncEngine::PushNext() {
                              item.Ics = p.Ics;
                              state_.Put(item);
                              ++(p.Kind == PushKind::PutNew ? report_.AddedThere : report_.ChangedThere);
+                             report_.ChangesThere.push_back(
+                                 {p.Kind == PushKind::PutNew ? QStringLiteral("neu") : QStringLiteral("geändert"),
+                                  p.KalId, QString::fromStdString(p.Uid)});
                          } else {
                              FailReply(r, p.Kind == PushKind::Delete ? QStringLiteral("Löschen auf dem Server")
                                                                      : QStringLiteral("Speichern auf dem Server"));

@@ -35,6 +35,13 @@ struct SyncConflict {
     QString Text;               // what happened (German)
 };
 
+// One event the sync wrote to the server.
+struct SyncChangeThere {
+    QString Kind;           // "neu", "geändert", "gelöscht"
+    std::int32_t KalId = 0; // the appointment here
+    QString Uid;            // for an appointment that is gone here
+};
+
 struct SyncReport {
     bool Ok = false;
     QString Message; // German: the error, or a summary
@@ -47,6 +54,10 @@ struct SyncReport {
     QByteArray PeerFingerprint;
     bool CertificateRejected = false;
     bool StateReset = false; // the database files were replaced: links made anew by content
+    // Every appointment the sync added, changed or marked here; a change of the
+    // memo alone leaves the record's own line as it was.
+    std::vector<std::int32_t> TouchedHere;
+    std::vector<SyncChangeThere> ChangesThere;
 };
 
 // What a sync asks before it changes anything.

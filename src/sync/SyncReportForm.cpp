@@ -30,13 +30,21 @@ TSyncReportForm::TSyncReportForm(QWidget* parent) : QWidget(parent, Qt::Window) 
     tableHere_->setHorizontalHeaderLabels({QStringLiteral("Was"), QStringLiteral("Termin")});
     tableHere_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableHere_->horizontalHeader()->setStretchLastSection(true);
+    tableThere_ = new QTableWidget(0, 2, this);
+    tableThere_->setObjectName(QStringLiteral("TableChangesThere"));
+    tableThere_->setAccessibleName(QStringLiteral("Auf dem Server geänderte Termine"));
+    tableThere_->setHorizontalHeaderLabels({QStringLiteral("Was"), QStringLiteral("Termin")});
+    tableThere_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableThere_->horizontalHeader()->setStretchLastSection(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(labelSummary_);
     layout->addWidget(new QLabel(QStringLiteral("Hier geänderte Termine:"), this));
     layout->addWidget(tableHere_);
+    layout->addWidget(new QLabel(QStringLiteral("Auf dem Server geänderte Termine:"), this));
+    layout->addWidget(tableThere_);
     layout->addWidget(new QLabel(QStringLiteral("Konflikte (beide Fassungen sind erhalten):"), this));
     layout->addWidget(tableConflicts_);
-    resize(720, 360);
+    resize(720, 480);
 }
 
 void TSyncReportForm::Show(const SyncReport& report, const QDateTime& when, TDataBase& db,
@@ -54,7 +62,7 @@ void TSyncReportForm::Show(const SyncReport& report, const QDateTime& when, TDat
                   : QStringLiteral("Die letzte Synchronisation ist fehlgeschlagen.");
     labelSummary_->setText(head + QStringLiteral("\n\n") + SyncSummaryText(report));
     std::map<std::int32_t, TKalRec> byId;
-    if (!report.Conflicts.empty()) {
+    if (!report.Conflicts.empty() || !report.ChangesThere.empty()) {
         for (const TKalRec& r : db.SelectTermine(TKalRec::Template())) {
             byId[r.KalId] = r;
         }
@@ -63,6 +71,16 @@ void TSyncReportForm::Show(const SyncReport& report, const QDateTime& when, TDat
         const auto it = byId.find(id);
         return ConflictRecordLine(it == byId.end() ? TKalRec{} : it->second);
     };
+    tableThere_->setRowCount(static_cast<int>(report.ChangesThere.size()));
+    for (int i = 0; i < static_cast<int>(report.ChangesThere.size()); ++i) {
+        const SyncChangeThere& c = report.ChangesThere[static_cast<std::size_t>(i)];
+        const auto it = byId.find(c.KalId);
+        tableThere_->setItem(i, 0, new QTableWidgetItem(c.Kind));
+        tableThere_->setItem(i, 1,
+                             new QTableWidgetItem(it != byId.end() ? ConflictRecordLine(it->second)
+                                                                   : QStringLiteral("(UID %1)").arg(c.Uid)));
+    }
+    tableThere_->resizeColumnsToContents();
     tableConflicts_->setRowCount(static_cast<int>(report.Conflicts.size()));
     int row = 0;
     for (const SyncConflict& c : report.Conflicts) {

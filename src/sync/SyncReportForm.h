@@ -27,6 +27,7 @@ public:
 private:
     QLabel* labelSummary_ = nullptr;
     QTableWidget* tableConflicts_ = nullptr;
+    QTableWidget* tableThere_ = nullptr;
     QTableWidget* tableHere_ = nullptr;
 };
 

@@ -3,6 +3,8 @@
 #include "store/RecordFormat.h"
 #include "sync/SyncEngine.h"
 
+#include <unordered_set>
+
 namespace mirvalo {
 
 namespace {
@@ -118,13 +120,15 @@ RecordSnapshot TakeSnapshot(const TKalRecList& records) {
     return s;
 }
 
-std::vector<TKalRec> ChangedSince(const RecordSnapshot& before, const TKalRecList& after) {
+std::vector<TKalRec> ChangedSince(const RecordSnapshot& before, const TKalRecList& after,
+                                  const std::vector<std::int32_t>& touched) {
     std::vector<TKalRec> changed;
+    const std::unordered_set<std::int32_t> wrote(touched.begin(), touched.end());
     std::string bytes(static_cast<std::size_t>(kKalRecLen), '\0');
     for (const TKalRec& r : after) {
         FormatKalRecord(r, bytes.data());
         const auto it = before.Hash.find(r.KalId);
-        if (it == before.Hash.end() || it->second != bytes) {
+        if (it == before.Hash.end() || it->second != bytes || wrote.count(r.KalId) != 0) {
             changed.push_back(r);
         }
     }

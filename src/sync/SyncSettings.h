@@ -68,7 +68,10 @@ struct RecordSnapshot {
     std::map<std::int32_t, std::string> Hash; // by KalId: the record's stored content
 };
 RecordSnapshot TakeSnapshot(const TKalRecList& records);
-std::vector<TKalRec> ChangedSince(const RecordSnapshot& before, const TKalRecList& after);
+// touched: what the sync says it wrote here; a memo changed alone leaves the
+// record's line as it was, so those count whatever their line says.
+std::vector<TKalRec> ChangedSince(const RecordSnapshot& before, const TKalRecList& after,
+                                  const std::vector<std::int32_t>& touched = {});
 // What a changed record's line in the report says: "neu", "gelöscht" or "geändert".
 QString LocalChangeKind(const RecordSnapshot& before, const TKalRec& rec);
 

@@ -191,6 +191,35 @@ TEST_F(SyncWindowTest, TheAccountDialogChecksTheConnectionBeforeItStoresAnything
     EXPECT_TRUE(main->ToolButtonAction("MenuCalDavSyncClick")->isEnabled());
 }
 
+// Another account set up in the dialog: the old account's password does not
+// stay behind in the secret store.
+TEST_F(SyncWindowTest, AnotherAccountTakesTheOldPasswordOutOfTheSecretStore) {
+    StartServer();
+    WriteAccount();
+    SyncSettings former = Account();
+    former.User = QStringLiteral("frueher");
+    keyring.Entries[former.KeyringKey()] = QStringLiteral("altes-geheimnis");
+    {
+        TIniFile ini = Ini();
+        WriteSyncAccount(ini, former);
+    }
+    MakeMain();
+    ASSERT_EQ(main->Sync().Settings().KeyringKey(), former.KeyringKey());
+
+    TCalDavKontoForm form(main.get(), main->Sync(), QString::fromStdString(home.File("Mirvalo.ini")));
+    Find<QLineEdit>(&form, "EditServer")->setText(server->Base().toString());
+    Find<QLineEdit>(&form, "EditUser")->setText(server->User());
+    Find<QLineEdit>(&form, "EditPassword")->setText(server->Password());
+    form.BitBtnSuchenClick();
+    ASSERT_TRUE(WaitFor([&] { return !form.Searching(); }, 60000));
+    ASSERT_EQ(Find<QListWidget>(&form, "ListBoxKalender")->count(), 1) << form.StatusLine().toStdString();
+    Find<QListWidget>(&form, "ListBoxKalender")->setCurrentRow(0);
+    form.BitBtnOKClick();
+    ASSERT_TRUE(WaitFor([&] { return form.result() == mrOk; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return keyring.Entries.count(former.KeyringKey()) == 0; }, 10000));
+    EXPECT_EQ(keyring.Entries[Account().KeyringKey()], server->Password());
+}
+
 TEST_F(SyncWindowTest, AnUntrustedCertificateIsShownAndTrustedOnlyWhenTheUserSaysSo) {
     StartServer(true);
     MakeMain();
@@ -264,6 +293,41 @@ TEST_F(SyncWindowTest, BackgroundSyncsRunAtStartAndPeriodicallyAndTellOnlyThePan
     EXPECT_TRUE(main->StatusSyncPanel()->text().contains(QStringLiteral("nicht erreichbar")))
         << main->StatusSyncPanel()->text().toStdString();
     EXPECT_TRUE(dialogs.Requests().empty());
+    main->RemoveListWindow(&list);
+}
+
+// The phone changes only the description: the record's own line stays as it
+// was, and still every list window that shows it learns of the new memo.
+TEST_F(SyncWindowTest, AMemoChangedAloneOnTheServerReachesTheListWindows) {
+    StartServer();
+    PhoneAdd(QStringLiteral("u-2@telefon"), QStringLiteral("Elternabend"));
+    SyncTiming::Get().minuteMs = 300;
+    WriteAccount(1);
+    MakeMain();
+    CountSyncs();
+    SeenList list;
+    main->AddListWindow(&list);
+    main->show();
+    ASSERT_TRUE(WaitSynced());
+    ASSERT_EQ(Here(), QStringList({"Elternabend"}));
+    auto memo = [&] {
+        for (const TKalRec& r : main->DataBase().SelectTermine(TKalRec::Template())) {
+            TKalRec full = r;
+            if (main->DataBase().ReadTermin(full)) {
+                return full.Memo;
+            }
+        }
+        return std::string();
+    };
+    // The first description gives the record a memo id; the second is written
+    // into the same chain, so the record's line does not change.
+    server->Phone({QStringLiteral("describe"), QStringLiteral("u-2@telefon"), QStringLiteral("Raum 7")});
+    ASSERT_TRUE(WaitFor([&] { return memo() == "Raum 7"; }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return !main->Sync().Running(); }, 120000));
+    list.texts.clear();
+    server->Phone({QStringLiteral("describe"), QStringLiteral("u-2@telefon"), QStringLiteral("Raum 12, Turnhalle")});
+    ASSERT_TRUE(WaitFor([&] { return memo() == "Raum 12, Turnhalle"; }, 120000));
+    EXPECT_TRUE(WaitFor([&] { return list.texts.contains(QStringLiteral("Elternabend")); }, 10000));
     main->RemoveListWindow(&list);
 }
 
@@ -421,6 +485,12 @@ TEST_F(SyncWindowTest, TheReportShowsBothVersionsOfAConflictAndOpensFromThePanel
     EXPECT_TRUE(lines.filter(QStringLiteral("geändert")).join(u'|').contains(QStringLiteral("Arzt (Server)")))
         << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("neu")).size(), 1) << lines.join(u'|').toStdString();
+    // The server's side: the own version went there as a new event.
+    auto* there = Find<QTableWidget>(report, "TableChangesThere");
+    ASSERT_EQ(there->rowCount(), 1);
+    EXPECT_EQ(there->item(0, 0)->text(), QStringLiteral("neu"));
+    EXPECT_TRUE(there->item(0, 1)->text().contains(QStringLiteral("Arzt (hier)")))
+        << there->item(0, 1)->text().toStdString();
 }
 
 TEST_F(SyncWindowTest, TheReminderRunNeverSyncs) {

@@ -3,7 +3,7 @@
 # CalDAV server through python3-caldav, as a phone would.
 #   phone.py URL USER PASSWORD [--cafile F] COMMAND ARGS...
 # Commands: mkcal ID NAME | add (iCalendar on stdin) | edit UID SUMMARY |
-#           delete UID | list (JSON on stdout) | raw UID
+#           describe UID DESCRIPTION | delete UID | list (JSON on stdout) | raw UID
 import json
 import sys
 import warnings
@@ -32,6 +32,8 @@ def main():
         cal.save_event(sys.stdin.read())
     elif cmd == "edit":
         edit(cal, args[1], args[2])
+    elif cmd == "describe":
+        edit(cal, args[1], None, args[2])
     elif cmd == "delete":
         cal.event_by_uid(args[1]).delete()
     elif cmd == "raw":
@@ -53,11 +55,14 @@ def main():
         sys.exit("unknown command " + cmd)
 
 
-def edit(cal, uid, summary):
+def edit(cal, uid, summary, description=None):
     ev = cal.event_by_uid(uid)
     comp = ev.icalendar_instance
     for sub in comp.walk("VEVENT"):
-        sub["SUMMARY"] = summary
+        if summary is not None:
+            sub["SUMMARY"] = summary
+        if description is not None:
+            sub["DESCRIPTION"] = description
         if "SEQUENCE" in sub:
             sub["SEQUENCE"] = int(sub["SEQUENCE"]) + 1
         break
