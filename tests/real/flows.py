@@ -50,6 +50,13 @@ def start(s):
     return calendar_window, cal.paint_box_origin(s, calendar_window)
 
 
+def new_appointment_dialog(s, main):
+    """Ctrl+N in the main window; the appointment dialog it opens."""
+    main.activate()
+    s.key("ctrl+n")
+    return s.window("^Neuer ")
+
+
 def open_day_list(s, origin, day, place=None):
     gone = s.windows(LIST_TITLE % day.day)
     s.click(*cal.day_point(origin, day, FIRST))
@@ -135,10 +142,7 @@ def new_by_keyboard(exe):
     with h.Session(exe) as s:
         prepare(s, [])
         s.start_app()
-        main = s.window("^Mirvalo$")
-        main.activate()
-        s.key("ctrl+n")
-        s.window("^Neuer ")
+        new_appointment_dialog(s, s.window("^Mirvalo$"))
         s.type("Steuerberater")
         s.key("Return")
         recs = wait_records(s, "the new appointment", lambda r: len(r) == 1)
@@ -184,9 +188,7 @@ def appointment_dialog_tabs(exe):
         s.start_app()
         main = s.window("^Mirvalo$")
         # Shift+Tab from the text into the state group, then a stray Space there.
-        main.activate()
-        s.key("ctrl+n")
-        dialog = s.window("^Neuer ")
+        dialog = new_appointment_dialog(s, main)
         s.type("Probe")
         s.key("shift+Tab", "space", "Return")
         recs = wait_records(s, "the first appointment", lambda r: len(r) == 1)
@@ -194,9 +196,7 @@ def appointment_dialog_tabs(exe):
             raise Failure("a Space after Shift+Tab into the state group set the state %r" % recs[0]["State"])
         s.wait_gone(dialog)
         # Tab leaves the memo; Ctrl+Tab typed a tab in it before.
-        main.activate()
-        s.key("ctrl+n")
-        s.window("^Neuer ")
+        new_appointment_dialog(s, main)
         s.type("Memo")
         s.key("Tab")
         s.type("Zeile")
