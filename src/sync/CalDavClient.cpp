@@ -123,6 +123,21 @@ void CalDavClient::Send(const QByteArray& verb, const QUrl& url, const DavHeader
             r.PeerIssuer = cert.issuerDisplayName();
         }
         r.CertificateRejected = *rejected;
+        // An answer cut off (the connection dropped after the head, a time-out
+        // in the body) is no answer, whatever its head said: a 201 whose body
+        // never came is not a confirmation, a 207 half sent no listing.
+        const QNetworkReply::NetworkError error = reply->error();
+        bool cutOff = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+        // Qt takes a body shorter than its Content-Length as complete when the
+        // server closes the connection; only an uncompressed length can be compared.
+        bool lengthKnown = false;
+        const qlonglong length = reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
+        if (lengthKnown && !reply->hasRawHeader("Content-Encoding") && r.Body.size() < length) {
+            cutOff = true;
+        }
+        if (cutOff) {
+            r.Status = 0;
+        }
         if (r.Status == 0) {
             switch (reply->error()) {
             case QNetworkReply::OperationCanceledError:
@@ -178,6 +193,10 @@ QString ReplyErrorText(const DavReply& r, const QString& what) {
     } else {
         text = QStringLiteral("Der Server hat unerwartet geantwortet (%1).").arg(r.Status);
     }
+    return AbortedText(what, text);
+}
+
+QString AbortedText(const QString& what, const QString& text) {
     return QStringLiteral("%1: %2 Die Synchronisation wurde abgebrochen; geändert wurde nur, was der Server "
                           "bestätigt hatte.")
         .arg(what, text);

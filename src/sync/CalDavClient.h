@@ -78,6 +78,8 @@ private:
 // The German message for an answer that is not a success: redirects, 401, 403,
 // 404, 5xx, time-outs, dropped connections, certificates. what names the step.
 QString ReplyErrorText(const DavReply& reply, const QString& what);
+// "<what>: <text> Die Synchronisation wurde abgebrochen; ..."
+QString AbortedText(const QString& what, const QString& text);
 
 // Discovery from a server address and the user: principal, calendar home and
 // the calendars that hold events.

@@ -1,10 +1,15 @@
 #include "sync/SyncEngine.h"
 
+#include "platform/Clock.h"
 #include "platform/FileError.h"
 #include "sync/DavXml.h"
 
 #include <QNetworkAccessManager>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirvalo {
 
@@ -22,6 +27,38 @@ SyncEngine::SyncEngine(TDataBase& db, std::string dbDirectory, CalDavAccount acc
 
 SyncEngine::~SyncEngine() {
     client_.AbortAll();
+    Unlock();
+}
+
+std::string SyncEngine::StatePath(const char* name) const {
+    std::string path = dir_;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path + name;
+}
+
+bool SyncEngine::Lock() {
+    // Held for the whole sync, by this process alone: a second sync of the same
+    // database (another instance, another window) is refused, not interleaved.
+    lockFd_ = ::open(StatePath(kSyncLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        return true; // a directory without room for the lock file: the state file's own checks remain
+    }
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            Unlock();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SyncEngine::Unlock() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_); // ends the flock
+        lockFd_ = -1;
+    }
 }
 
 bool SyncEngine::IsServerSeries(const TKalRec& rec) {
@@ -30,6 +67,10 @@ bool SyncEngine::IsServerSeries(const TKalRec& rec) {
         owner.pop_back();
     }
     return owner == kSeriesOwner;
+}
+
+QDate SyncEngine::Today() const {
+    return Mapping.Today.isValid() ? Mapping.Today : Clock::Today();
 }
 
 void SyncEngine::Step(const char* name) {
@@ -56,18 +97,20 @@ void SyncEngine::Start() {
     report_ = SyncReport();
     round_ = 0;
     refetch_.clear();
+    if (!Lock()) {
+        report_.Busy = true;
+        Finish(false, QStringLiteral("Eine andere Synchronisation dieser Datenbank läuft gerade (in einem anderen "
+                                     "Fenster oder Programm). Diese wurde nicht begonnen; bitte warten, bis die "
+                                     "andere beendet ist, und dann noch einmal synchronisieren."));
+        return;
+    }
     const QString refused = client_.CheckUrl(account_.CalendarUrl);
     if (!refused.isEmpty()) {
         Finish(false, refused);
         return;
     }
     try {
-        std::string path = dir_;
-        if (!path.empty() && path.back() != '/') {
-            path += '/';
-        }
-        path += kSyncStateFileName;
-        if (!state_.Open(path)) {
+        if (!state_.Open(StatePath(kSyncStateFileName))) {
             Finish(false, QStringLiteral("Die Zustandsdatei der Synchronisation kann nicht geöffnet werden: %1")
                               .arg(QString::fromStdString(state_.Error())));
             return;
@@ -95,10 +138,16 @@ void SyncEngine::BeginRound() {
     pushes_.clear();
     fetchPos_ = pushPos_ = 0;
     newToken_.clear();
-    if (account_.UseSyncCollection) {
+    bool lacks = false;
+    try {
+        lacks = state_.WithoutSyncCollection() == Today().toString(Qt::ISODate).toStdString();
+    } catch (const std::exception&) {
+        lacks = false;
+    }
+    if (account_.UseSyncCollection && !lacks) {
         ListChanges(true);
     } else {
-        ListByEtags();
+        ListByEtags(false);
     }
 }
 
@@ -116,7 +165,7 @@ void SyncEngine::ListChanges(bool withToken) {
                      if (r.Status == 207) {
                          const DavMultistatus ms = ParseMultistatus(r.Body);
                          if (!ms.Ok) {
-                             Finish(false, ms.Error);
+                             Finish(false, AbortedText(QStringLiteral("Abfrage der Änderungen"), ms.Error));
                              return;
                          }
                          full_ = token.empty();
@@ -139,44 +188,58 @@ void SyncEngine::ListChanges(bool withToken) {
                      }
                      const bool refusal = r.Status == 403 || r.Status == 409 || r.Status == 400 || r.Status == 412 ||
                                           r.Status == 415 || r.Status == 501 || r.Status == 405;
-                     if (refusal && !token.empty()) {
-                         // The token has expired: list everything again.
+                     // RFC 3253's supported-report precondition names a server
+                     // that lacks the report; a refused token has expired.
+                     const bool noReport =
+                         r.Body.contains("supported-report") || r.Status == 501 || r.Status == 405 || r.Status == 415;
+                     if (refusal && !token.empty() && !noReport) {
                          ListChanges(false);
                          return;
                      }
                      if (refusal) {
                          // No sync-collection on this server: compare the ETags.
-                         ListByEtags();
+                         ListByEtags(true);
                          return;
                      }
                      FailReply(r, QStringLiteral("Abfrage der Änderungen"));
                  });
 }
 
-void SyncEngine::ListByEtags() {
+void SyncEngine::ListByEtags(bool refused) {
     Step("list");
-    client_.Send("PROPFIND", account_.CalendarUrl, {{"Depth", "1"}}, PropfindEtagsBody(), [this](const DavReply& r) {
-        if (r.Status != 207) {
-            FailReply(r, QStringLiteral("Abfrage der Termine"));
-            return;
-        }
-        const DavMultistatus ms = ParseMultistatus(r.Body);
-        if (!ms.Ok) {
-            Finish(false, ms.Error);
-            return;
-        }
-        full_ = true;
-        newToken_.clear();
-        const std::string self = account_.CalendarUrl.path(QUrl::FullyDecoded).toStdString();
-        for (const DavResponse& resp : ms.Responses) {
-            const std::string path = PathOf(resp.Href);
-            if (path == self || resp.IsCollection || resp.ETag.isEmpty()) {
-                continue;
-            }
-            remote_[path].ETag = resp.ETag.toStdString();
-        }
-        OnListed();
-    });
+    client_.Send("PROPFIND", account_.CalendarUrl, {{"Depth", "1"}}, PropfindEtagsBody(),
+                 [this, refused](const DavReply& r) {
+                     if (r.Status != 207) {
+                         FailReply(r, QStringLiteral("Abfrage der Termine"));
+                         return;
+                     }
+                     const DavMultistatus ms = ParseMultistatus(r.Body);
+                     if (!ms.Ok) {
+                         Finish(false, AbortedText(QStringLiteral("Abfrage der Termine"), ms.Error));
+                         return;
+                     }
+                     if (refused) {
+                         // Remembered for the day, so each sync costs one request; the next
+                         // day sync-collection is tried again (the server may have learnt it).
+                         try {
+                             state_.SetWithoutSyncCollection(Today().toString(Qt::ISODate).toStdString());
+                         } catch (const std::exception& e) {
+                             Finish(false, QString::fromUtf8(e.what()));
+                             return;
+                         }
+                     }
+                     full_ = true;
+                     newToken_.clear();
+                     const std::string self = account_.CalendarUrl.path(QUrl::FullyDecoded).toStdString();
+                     for (const DavResponse& resp : ms.Responses) {
+                         const std::string path = PathOf(resp.Href);
+                         if (path == self || resp.IsCollection || resp.ETag.isEmpty()) {
+                             continue;
+                         }
+                         remote_[path].ETag = resp.ETag.toStdString();
+                     }
+                     OnListed();
+                 });
 }
 
 void SyncEngine::OnListed() {
@@ -231,7 +294,7 @@ void SyncEngine::FetchNext() {
         }
         const DavMultistatus ms = ParseMultistatus(r.Body);
         if (!ms.Ok) {
-            Finish(false, ms.Error);
+            Finish(false, AbortedText(QStringLiteral("Abruf der Termine"), ms.Error));
             return;
         }
         std::set<std::string> answered;
@@ -347,6 +410,7 @@ void SyncEngine::Finish(bool ok, const QString& message) {
         report_.Message = message;
     }
     running_ = false;
+    Unlock();
     emit Finished(report_);
 }
 

@@ -53,6 +53,7 @@ struct SyncReport {
     bool Cancelled = false; // a question was answered "no"
     QByteArray PeerFingerprint;
     bool CertificateRejected = false;
+    bool Busy = false;       // another sync of this database was running: nothing done
     bool StateReset = false; // the database files were replaced: links made anew by content
     // Every appointment the sync added, changed or marked here; a change of the
     // memo alone leaves the record's own line as it was.
@@ -113,7 +114,8 @@ private:
 
     void BeginRound();
     void ListChanges(bool withToken);
-    void ListByEtags();
+    // refused: the server refused sync-collection just now.
+    void ListByEtags(bool refused);
     void OnListed();
     void FetchNext();
     void Decide();
@@ -121,6 +123,10 @@ private:
     void Finish(bool ok, const QString& message);
     void FailReply(const DavReply& r, const QString& what);
     void Step(const char* name);
+    std::string StatePath(const char* name) const;
+    bool Lock();
+    void Unlock();
+    QDate Today() const;
 
     QUrl UrlOf(const std::string& path) const;
     std::string PathOf(const QString& href) const;
@@ -139,6 +145,7 @@ private:
     CalDavClient client_;
     SyncState state_;
     bool running_ = false;
+    int lockFd_ = -1;
     int round_ = 0;
     bool again_ = false;            // a 412 asks for another round
     std::set<std::string> refetch_; // hrefs a 412 refused: fetched in the next round

@@ -173,6 +173,7 @@ void SyncState::BindCollection(const std::string& url) {
     Exec("DELETE FROM items; DELETE FROM occurrences;");
     SetMeta("collection", url);
     SetMeta("sync_token", "");
+    SetMeta("without_sync_collection", "");
     Commit();
 }
 
@@ -182,6 +183,14 @@ std::string SyncState::SyncToken() {
 
 void SyncState::SetSyncToken(const std::string& token) {
     SetMeta("sync_token", token);
+}
+
+std::string SyncState::WithoutSyncCollection() {
+    return Meta("without_sync_collection");
+}
+
+void SyncState::SetWithoutSyncCollection(const std::string& day) {
+    SetMeta("without_sync_collection", day);
 }
 
 std::vector<SyncItem> SyncState::Items() {

@@ -15,6 +15,8 @@ struct sqlite3;
 namespace mirvalo {
 
 inline constexpr const char* kSyncStateFileName = "caldav-sync.db";
+// Locked (flock) for the whole of a sync, beside the state file.
+inline constexpr const char* kSyncLockFileName = "caldav-sync.lock";
 
 struct SyncItem {
     std::string Uid;
@@ -53,6 +55,10 @@ public:
     void BindCollection(const std::string& url);
     std::string SyncToken();
     void SetSyncToken(const std::string& token);
+    // The day (yyyy-mm-dd) the server was found to lack sync-collection; empty
+    // while it has it. Binding another collection forgets it.
+    std::string WithoutSyncCollection();
+    void SetWithoutSyncCollection(const std::string& day);
 
     std::vector<SyncItem> Items();
     // The KalIds of all items, without reading their texts.
