@@ -174,7 +174,7 @@ bool ICalEventBuilder::ZoneKnown(const ICalMoment& m) {
     return !m.hasTime || m.utc || m.tzid.empty() || ZoneFor(m.tzid) != nullptr;
 }
 
-void ICalEventBuilder::Add(ICalEventState&& ev) {
+void ICalEventBuilder::Add(ICalEventState& ev) {
     if (ev.rrule.empty() && ev.rdates.empty() && !ev.recurrenceId.Valid() && ZoneKnown(ev.start) && ZoneKnown(ev.end)) {
         static const std::vector<std::size_t> none;
         Finish(ev, none);
@@ -220,30 +220,39 @@ void ICalEventBuilder::FinishAll() {
         Finish(deferred_[i].ev, overridesOf[i]);
         ranges[i] = {before, result_.Events.size()};
     }
-    // The rows of the waiting events go where the events stood.
+    // The rows of the waiting events go where the events stood, moved into
+    // place from the end of the table (the room for them is mostly reserved
+    // already, and the rows read as they came are not copied to a new table).
     std::vector<ICalEvent> rows = std::move(result_.Events);
-    result_.Events = {};
-    result_.Events.reserve(streamed.size() + rows.size());
+    result_.Events = std::move(streamed);
+    std::vector<ICalEvent>& table = result_.Events;
+    const std::size_t streamedCount = table.size();
+    table.resize(streamedCount + rows.size());
     // Rows of moved occurrences whose series is not in the file under their
     // UID. Google writes a birthday series under one UID and its occurrences,
     // moved nowhere, under another: those that repeat a row of the file are
     // copies, not appointments of their own.
     std::vector<std::pair<std::size_t, std::size_t>> orphanRows;
-    std::size_t next = 0;
+    std::size_t added = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        for (; next < deferred_[i].slot && next < streamed.size(); ++next) {
-            result_.Events.push_back(std::move(streamed[next]));
-        }
-        const std::size_t from = result_.Events.size();
-        for (std::size_t r = ranges[i].first; r < ranges[i].second; ++r) {
-            result_.Events.push_back(std::move(rows[r]));
-        }
+        const std::size_t from = std::min(deferred_[i].slot, streamedCount) + added;
+        added += ranges[i].second - ranges[i].first;
         if (!taken[i] && deferred_[i].ev.recurrenceId.Valid()) {
-            orphanRows.emplace_back(from, result_.Events.size());
+            orphanRows.emplace_back(from, from + ranges[i].second - ranges[i].first);
         }
     }
-    for (; next < streamed.size(); ++next) {
-        result_.Events.push_back(std::move(streamed[next]));
+    std::size_t write = table.size();
+    std::size_t read = streamedCount;
+    for (std::size_t i = n; i-- > 0;) {
+        const std::size_t slot = std::min(deferred_[i].slot, streamedCount);
+        for (; read > slot; --read) {
+            if (--write != read - 1) {
+                table[write] = std::move(table[read - 1]);
+            }
+        }
+        for (std::size_t r = ranges[i].second; r > ranges[i].first; --r) {
+            table[--write] = std::move(rows[r - 1]);
+        }
     }
     deferred_.clear();
     if (!orphanRows.empty()) {
@@ -404,21 +413,29 @@ const ZoneOffsets* ICalEventBuilder::ZoneFor(std::string_view tzid) {
 // The texts of rows repeat: the same dates and times come again and again, and
 // a shared copy costs less than a new string.
 const QString& ICalEventBuilder::Date(qint64 wall) {
-    const qint64 day = ICalDayOf(wall);
-    auto it = dates_.find(day);
-    if (it == dates_.end()) {
-        it = dates_.emplace(day, DateText(day * kDay)).first;
+    constexpr std::size_t kDateSlots = 4096; // eleven years of days side by side
+    if (dates_.empty()) {
+        dates_.resize(kDateSlots);
     }
-    return it->second;
+    const qint64 day = ICalDayOf(wall);
+    DateSlot& slot = dates_[static_cast<std::size_t>(day) % kDateSlots];
+    if (slot.text.isNull() || slot.day != day) {
+        slot.day = day;
+        slot.text = DateText(day * kDay);
+    }
+    return slot.text;
 }
 
 const QString& ICalEventBuilder::Time(qint64 wall) {
-    const int minute = ICalSecondOfDay(wall) / 60;
-    auto it = times_.find(minute);
-    if (it == times_.end()) {
-        it = times_.emplace(minute, TimeText(minute * 60LL)).first;
+    if (times_.empty()) {
+        times_.resize(24 * 60);
     }
-    return it->second;
+    const int minute = ICalSecondOfDay(wall) / 60;
+    QString& text = times_[static_cast<std::size_t>(minute)];
+    if (text.isNull()) {
+        text = TimeText(minute * 60LL);
+    }
+    return text;
 }
 
 ICalEvent ICalEventBuilder::MakeRow(ICalEvent row, qint64 start, qint64 span, bool endIsDate, char period) {

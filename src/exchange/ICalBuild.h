@@ -23,6 +23,13 @@ struct ICalMoment {
     bool utc = false;
     std::string tzid;
     bool Valid() const { return date.isValid(); }
+    void Clear() {
+        date = QDate();
+        time = QTime();
+        hasTime = false;
+        utc = false;
+        tzid.clear();
+    }
 };
 
 struct ICalEventState {
@@ -42,6 +49,27 @@ struct ICalEventState {
     QString summary;
     QString location;
     QString description;
+
+    // Empty again for the next event (every field above), keeping the room
+    // its strings and lists have grown: one allocation less per event.
+    void Reset() {
+        start.Clear();
+        end.Clear();
+        recurrenceId.Clear();
+        duration.clear();
+        rrule.clear();
+        uid.clear();
+        exdates.clear();
+        rdates.clear();
+        alarm = -1;
+        cancelled = false;
+        hasSummary = false;
+        hasLocation = false;
+        hasDescription = false;
+        summary = QString();
+        location = QString();
+        description = QString();
+    }
 };
 
 // Wall times here are seconds since 1970-01-01 00:00 read as if UTC (see
@@ -67,8 +95,9 @@ public:
     // A VTIMEZONE of the file: its TZID and its text (unfolded, BEGIN to END).
     void AddZone(std::string tzid, std::string text);
     // Plain events whose zones are known become rows at once; series, moved
-    // occurrences and events of zones not yet defined wait for the end.
-    void Add(ICalEventState&& ev);
+    // occurrences and events of zones not yet defined wait for the end (they
+    // are moved from ev; the texts of the others too).
+    void Add(ICalEventState& ev);
     // Turns every event added into rows of the result, in file order.
     void FinishAll();
 
@@ -111,8 +140,13 @@ private:
     const ZoneOffsets* lastZone_ = nullptr;
     bool unknownZone_ = false; // set by Local when a time kept its unknown zone
     std::shared_ptr<const ZoneOffsets> local_;
-    std::unordered_map<qint64, QString> dates_;
-    std::unordered_map<int, QString> times_;
+    // Texts of days (direct-mapped by day number) and of the minutes of a day.
+    struct DateSlot {
+        qint64 day = 0;
+        QString text;
+    };
+    std::vector<DateSlot> dates_;
+    std::vector<QString> times_;
     std::unordered_map<int, QString> alarms_;
 };
 

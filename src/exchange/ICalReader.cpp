@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <libical/ical.h>
 #include <memory>
 #include <unordered_map>
@@ -110,8 +111,12 @@ ICalMoment ParseMoment(std::string_view value, std::string_view tzid) {
     if (!AllDigits(value, 0, 8)) {
         return m;
     }
-    m.date = QDate(Digits(value, 0, 4), Digits(value, 4, 2), Digits(value, 6, 2));
-    if (!m.date.isValid() || m.date.year() < 1) {
+    const int year = Digits(value, 0, 4);
+    if (year < 1) {
+        return m;
+    }
+    m.date = QDate(year, Digits(value, 4, 2), Digits(value, 6, 2));
+    if (!m.date.isValid()) {
         m.date = QDate();
         return m;
     }
@@ -148,7 +153,72 @@ bool NameIs(std::string_view name, std::string_view want) {
     return true;
 }
 
-std::string_view Trimmed(std::string_view v) {
+// The property names the reader acts on; a line's name is looked up once.
+enum class Prop {
+    Other,
+    Begin,
+    End,
+    Tzid,
+    Trigger,
+    DtStart,
+    DtEnd,
+    Duration,
+    Summary,
+    Location,
+    Description,
+    RRule,
+    ExDate,
+    RDate,
+    RecurrenceId,
+    Uid,
+    Status
+};
+
+// Whether the upper-cased name u is the literal (the length already matches).
+template <std::size_t N> bool Is(const char* u, const char (&literal)[N]) {
+    return std::memcmp(u, literal, N - 1) == 0;
+}
+
+Prop Classify(std::string_view name) {
+    constexpr std::size_t kLongest = 13;
+    if (name.size() > kLongest) {
+        return Prop::Other;
+    }
+    char u[kLongest];
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        u[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    switch (name.size()) {
+    case 3:
+        return Is(u, "END") ? Prop::End : Is(u, "UID") ? Prop::Uid : Prop::Other;
+    case 4:
+        return Is(u, "TZID") ? Prop::Tzid : Prop::Other;
+    case 5:
+        return Is(u, "BEGIN")   ? Prop::Begin
+               : Is(u, "DTEND") ? Prop::DtEnd
+               : Is(u, "RRULE") ? Prop::RRule
+               : Is(u, "RDATE") ? Prop::RDate
+                                : Prop::Other;
+    case 6:
+        return Is(u, "EXDATE") ? Prop::ExDate : Is(u, "STATUS") ? Prop::Status : Prop::Other;
+    case 7:
+        return Is(u, "DTSTART")   ? Prop::DtStart
+               : Is(u, "SUMMARY") ? Prop::Summary
+               : Is(u, "TRIGGER") ? Prop::Trigger
+                                  : Prop::Other;
+    case 8:
+        return Is(u, "DURATION") ? Prop::Duration : Is(u, "LOCATION") ? Prop::Location : Prop::Other;
+    case 11:
+        return Is(u, "DESCRIPTION") ? Prop::Description : Prop::Other;
+    case 13:
+        return Is(u, "RECURRENCE-ID") ? Prop::RecurrenceId : Prop::Other;
+    default:
+        return Prop::Other;
+    }
+}
+
+inline std::string_view Trimmed(std::string_view v) {
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) {
         v.remove_suffix(1);
     }
@@ -219,11 +289,14 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
     ICalEventState ev;
     ContentLine line;
     std::string scratch;
+    TextValueCache summaries(TextKind::SingleLine);
+    TextValueCache locations(TextKind::MultiLine);
+    TextValueCache descriptions(TextKind::MultiLine);
     int lineCount = 0;
     std::string_view raw;
     const auto finishEvent = [&] {
-        builder.Add(std::move(ev));
-        ev = ICalEventState();
+        builder.Add(ev);
+        ev.Reset();
     };
     while (lines.Next(raw)) {
         if (options.Progress && (++lineCount & 0xFFF) == 0) {
@@ -241,10 +314,10 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
             }
             continue;
         }
-        const std::string_view name = Trimmed(line.name);
+        const Prop prop = Classify(Trimmed(line.name));
         const std::string_view value = Trimmed(line.value);
         if (where == Where::Zone) {
-            if (NameIs(name, "BEGIN") && NameIs(value, "VEVENT")) {
+            if (prop == Prop::Begin && NameIs(value, "VEVENT")) {
                 where = Where::Outside; // a zone without its end: dropped
             } else {
                 if (zoneText.size() + raw.size() < kMaxZoneText) {
@@ -253,20 +326,20 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
                 } else {
                     zoneTzid.clear();
                 }
-                if (NameIs(name, "BEGIN")) {
+                if (prop == Prop::Begin) {
                     ++zoneDepth;
-                } else if (NameIs(name, "END") && --zoneDepth <= 0) {
+                } else if (prop == Prop::End && --zoneDepth <= 0) {
                     builder.AddZone(std::move(zoneTzid), std::move(zoneText));
                     zoneTzid.clear();
                     zoneText.clear();
                     where = Where::Outside;
-                } else if (zoneDepth == 1 && NameIs(name, "TZID") && zoneText.size() < kMaxZoneText) {
+                } else if (zoneDepth == 1 && prop == Prop::Tzid && zoneText.size() < kMaxZoneText) {
                     zoneTzid.assign(value);
                 }
                 continue;
             }
         }
-        if (NameIs(name, "BEGIN")) {
+        if (prop == Prop::Begin) {
             if (NameIs(value, "VEVENT")) {
                 if (where != Where::Outside) {
                     // An event without its end: take what it has.
@@ -288,7 +361,7 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
             }
             continue;
         }
-        if (NameIs(name, "END")) {
+        if (prop == Prop::End) {
             if (NameIs(value, "VEVENT")) {
                 if (where != Where::Outside) {
                     finishEvent();
@@ -302,7 +375,7 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
             continue;
         }
         if (where == Where::Alarm) {
-            if (NameIs(name, "TRIGGER") && !NameIs(ParamValue(line, "VALUE"), "DATE-TIME")) {
+            if (prop == Prop::Trigger && !NameIs(ParamValue(line, "VALUE"), "DATE-TIME")) {
                 if (const int days = TriggerDays(value); days >= 0) {
                     ev.alarm = days;
                 }
@@ -312,32 +385,32 @@ ICalReadResult ReadICalendar(std::string_view bytes, const ICalReadOptions& opti
         if (where != Where::Event) {
             continue;
         }
-        if (NameIs(name, "DTSTART")) {
+        if (prop == Prop::DtStart) {
             ev.start = ParseMoment(value, ParamValue(line, "TZID"));
-        } else if (NameIs(name, "DTEND")) {
+        } else if (prop == Prop::DtEnd) {
             ev.end = ParseMoment(value, ParamValue(line, "TZID"));
-        } else if (NameIs(name, "DURATION")) {
-            ev.duration = std::string(value);
-        } else if (NameIs(name, "SUMMARY")) {
-            ev.summary = TextValue(line.value, TextKind::SingleLine, scratch).trimmed();
+        } else if (prop == Prop::Duration) {
+            ev.duration.assign(value);
+        } else if (prop == Prop::Summary) {
+            ev.summary = summaries.Value(line.value, scratch);
             ev.hasSummary = true;
-        } else if (NameIs(name, "LOCATION")) {
-            ev.location = TextValue(line.value, TextKind::MultiLine, scratch);
+        } else if (prop == Prop::Location) {
+            ev.location = locations.Value(line.value, scratch);
             ev.hasLocation = true;
-        } else if (NameIs(name, "DESCRIPTION")) {
-            ev.description = TextValue(line.value, TextKind::MultiLine, scratch);
+        } else if (prop == Prop::Description) {
+            ev.description = descriptions.Value(line.value, scratch);
             ev.hasDescription = true;
-        } else if (NameIs(name, "RRULE")) {
-            ev.rrule = std::string(value);
-        } else if (NameIs(name, "EXDATE")) {
+        } else if (prop == Prop::RRule) {
+            ev.rrule.assign(value);
+        } else if (prop == Prop::ExDate) {
             AddMoments(value, ParamValue(line, "TZID"), ev.exdates);
-        } else if (NameIs(name, "RDATE")) {
+        } else if (prop == Prop::RDate) {
             AddMoments(value, ParamValue(line, "TZID"), ev.rdates);
-        } else if (NameIs(name, "RECURRENCE-ID")) {
+        } else if (prop == Prop::RecurrenceId) {
             ev.recurrenceId = ParseMoment(value, ParamValue(line, "TZID"));
-        } else if (NameIs(name, "UID")) {
+        } else if (prop == Prop::Uid) {
             ev.uid.assign(value);
-        } else if (NameIs(name, "STATUS")) {
+        } else if (prop == Prop::Status) {
             ev.cancelled = NameIs(value, "CANCELLED");
         }
     }

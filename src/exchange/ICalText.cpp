@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 
 #include <array>
+#include <cstdint>
 
 namespace mirvalo {
 
@@ -179,6 +180,35 @@ QString TextValue(std::string_view raw, TextKind kind, std::string& buf) {
         }
     }
     return out;
+}
+
+const QString& TextValueCache::Value(std::string_view raw, std::string& buf) {
+    const auto decode = [&] {
+        QString text = TextValue(raw, kind_, buf);
+        return kind_ == TextKind::SingleLine ? std::move(text).trimmed() : text;
+    };
+    if (raw.size() > kMaxRaw) {
+        uncached_ = decode();
+        return uncached_;
+    }
+    // The slot from the length and the first and last bytes: cheap to take,
+    // and values that differ mostly differ there (a number, a name).
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, raw.data(), std::min<std::size_t>(raw.size(), 8));
+    if (raw.size() > 8) {
+        std::memcpy(&tail, raw.data() + raw.size() - std::min<std::size_t>(raw.size() - 8, 8),
+                    std::min<std::size_t>(raw.size() - 8, 8));
+    }
+    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ raw.size()) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 29;
+    Slot& slot = slots_[h % kSlots];
+    if (!slot.used || slot.raw != raw) {
+        slot.text = decode();
+        slot.raw.assign(raw);
+        slot.used = true;
+    }
+    return slot.text;
 }
 
 std::string UnfoldICalendar(std::string_view bytes) {

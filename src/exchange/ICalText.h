@@ -3,9 +3,13 @@
 // lines from here and its texts decoded and unescaped.
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirvalo {
 
@@ -19,8 +23,6 @@ public:
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
             p_ += 3;
         }
-        lf_ = Find(p_, '\n');
-        cr_ = Find(p_, '\r');
     }
 
     bool Next(std::string_view& line) {
@@ -53,19 +55,26 @@ public:
     std::size_t Position() const { return static_cast<std::size_t>(p_ - begin_); }
 
 private:
-    const char* Find(const char* from, char c) const {
-        const void* hit = std::memchr(from, c, static_cast<std::size_t>(end_ - from));
-        return hit != nullptr ? static_cast<const char*>(hit) : end_;
-    }
-    // The next CR or LF at or after p_; each is searched again only once passed.
-    const char* Break() {
-        if (lf_ < p_) {
-            lf_ = Find(p_, '\n');
+    // The next CR or LF at or after p_. Lines are short: one pass that looks
+    // for both, sixteen bytes at a time, costs less than a search for each.
+    const char* Break() const {
+        const char* from = p_;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (end_ - from >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+            if (mask != 0) {
+                return from + __builtin_ctz(static_cast<unsigned>(mask));
+            }
+            from += 16;
         }
-        if (cr_ < p_) {
-            cr_ = Find(p_, '\r');
+#endif
+        while (from < end_ && *from != '\n' && *from != '\r') {
+            ++from;
         }
-        return std::min(lf_, cr_);
+        return from;
     }
     const char* After(const char* brk) const {
         if (brk == end_) {
@@ -73,13 +82,13 @@ private:
         }
         return *brk == '\r' && brk + 1 < end_ && brk[1] == '\n' ? brk + 2 : brk + 1;
     }
-    bool Folds(const char* after) const { return after < end_ && (*after == ' ' || *after == '\t'); }
+    bool Folds(const char* after) const {
+        return after < end_ && (*after == ' ' || *after == '\t');
+    }
 
     const char* p_;
     const char* begin_;
     const char* end_;
-    const char* lf_ = nullptr;
-    const char* cr_ = nullptr;
     bool broke_ = false;
     std::string joined_;
 };
@@ -93,5 +102,27 @@ enum class TextKind { SingleLine, MultiLine };
 // record: "|" becomes a broken bar, control characters blanks (TAB kept; line
 // breaks only in MultiLine texts). buf is scratch space the caller keeps.
 QString TextValue(std::string_view raw, TextKind kind, std::string& buf);
+
+// TextValue with a memory of the values it decoded lately: files repeat the
+// same location or description event after event, and a repeated value is then
+// a shared copy instead of a new string (one allocation and one decoding less
+// per row). Single-line texts are trimmed.
+class TextValueCache {
+public:
+    explicit TextValueCache(TextKind kind) : kind_(kind) {}
+    const QString& Value(std::string_view raw, std::string& buf);
+
+private:
+    struct Slot {
+        std::string raw;
+        QString text;
+        bool used = false;
+    };
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kMaxRaw = 4096; // longer values are decoded every time
+    TextKind kind_;
+    std::array<Slot, kSlots> slots_;
+    QString uncached_;
+};
 
 } // namespace mirvalo
