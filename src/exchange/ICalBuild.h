@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct icalrecurrencetype;
+
 namespace mirvalo {
 
 // A DATE or DATE-TIME value as written: a wall time of its zone (tzid), UTC,
@@ -116,6 +118,7 @@ private:
     void DropCopies(const std::vector<std::pair<std::size_t, std::size_t>>& orphanRows);
     void Series(ICalEventState& ev, ICalEvent& row, const Timing& timing, const std::vector<std::size_t>& overrides);
     void FromRule(const ICalEventState& ev, std::vector<Instance>& out, bool& cut);
+    bool Windowed(const icalrecurrencetype& r) const;
     Timing TimingOf(const ICalEventState& ev);
     void FillBase(ICalEvent& row, ICalEventState& ev);
     bool Matches(const ICalMoment& x, qint64 xLocal, const Instance& inst) const;

@@ -51,11 +51,21 @@ struct ICalReadResult {
 
 // At most this many dates come from one expanded series.
 inline constexpr int kMaxOccurrences = 500;
+// At most this many from one endless series shown over a window of dates (a
+// daily series over three years fits).
+inline constexpr int kMaxWindowOccurrences = 2000;
 
 struct ICalReadOptions {
     QTimeZone LocalZone = QTimeZone::systemTimeZone();
     // Whether rows carry the UID of their event (the table has no use for it).
     bool KeepUids = false;
+    // When both are valid: a series whose rule never ends gives only its dates
+    // from SeriesFrom to SeriesTo (both included), its RDATEs and moved dates
+    // there too, at most kMaxWindowOccurrences; an endless monthly or yearly one
+    // with exceptions or moved dates is expanded so too, since the periodic record
+    // cannot leave out a date. Without them it is expanded from its start.
+    QDate SeriesFrom;
+    QDate SeriesTo;
     // Called now and then with the share done (0..1000); returning false stops.
     std::function<bool(int)> Progress;
 };

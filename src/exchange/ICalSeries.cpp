@@ -5,11 +5,18 @@
 
 #include <algorithm>
 #include <libical/ical.h>
+#include <limits>
 
 // The recurrence set of one event: its start, the dates of its rule and of
 // RDATE, less EXDATE, with its moved and cancelled occurrences in their place.
 
 namespace mirvalo {
+
+// Whether the rule is endless and the reader was given a window for such rules.
+bool ICalEventBuilder::Windowed(const icalrecurrencetype& r) const {
+    return options_.SeriesFrom.isValid() && options_.SeriesTo.isValid() && r.freq != ICAL_NO_RECURRENCE &&
+           r.count == 0 && icaltime_is_null_time(r.until);
+}
 
 // The dates of the event's rule, as written in its zone, from its start on.
 // DTSTART is always the first and counts towards COUNT, even where it does not
@@ -76,10 +83,23 @@ void ICalEventBuilder::FromRule(const ICalEventState& ev, std::vector<Instance>&
         ++result_.IgnoredRules;
         return;
     }
+    // An endless rule over a window starts at the window (libical steps there
+    // by itself) and ends after it.
+    const bool window = Windowed(r);
+    if (window && options_.SeriesFrom > s.date) {
+        icaltimetype from = dt;
+        from.year = options_.SeriesFrom.year();
+        from.month = options_.SeriesFrom.month();
+        from.day = options_.SeriesFrom.day();
+        from.hour = from.minute = from.second = 0;
+        icalrecur_iterator_set_start(it, from);
+        icalerrno = ICAL_NO_ERROR;
+    }
     // Room for the dates that EXDATE and moved occurrences take away; the
     // steps bound rules whose dates never come.
-    const std::size_t want = static_cast<std::size_t>(kMaxOccurrences) + ev.exdates.size() + 1;
-    const int steps = 6000 + static_cast<int>(ev.exdates.size());
+    const std::size_t want =
+        static_cast<std::size_t>(window ? kMaxWindowOccurrences : kMaxOccurrences) + ev.exdates.size() + 1;
+    const int steps = (window ? 3 * kMaxWindowOccurrences : 6000) + static_cast<int>(ev.exdates.size());
     bool first = true;
     bool ended = false;
     int count = 0;
@@ -93,6 +113,13 @@ void ICalEventBuilder::FromRule(const ICalEventState& ev, std::vector<Instance>&
         inst.at = s;
         inst.at.date = QDate(t.year, t.month, t.day);
         if (!inst.at.date.isValid()) {
+            continue;
+        }
+        if (window && (inst.at.date < options_.SeriesFrom || inst.at.date > options_.SeriesTo)) {
+            if (inst.at.date > options_.SeriesTo) {
+                ended = true;
+                break;
+            }
             continue;
         }
         if (s.hasTime) {
@@ -138,6 +165,7 @@ bool ICalEventBuilder::Matches(const ICalMoment& x, qint64 xLocal, const Instanc
 void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& timing,
                               const std::vector<std::size_t>& overrides) {
     bool plainEndless = false;
+    bool window = false;
     char period = 'E';
     if (!ev.rrule.empty()) {
         const icalrecurrencetype r = ParseRule(ev.rrule);
@@ -150,8 +178,15 @@ void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& 
         const bool plainYearly = plainShape && r.freq == ICAL_YEARLY_RECURRENCE &&
                                  (ArrayEmpty(r.by_month) || ArrayIs(r.by_month, ev.start.date.month()));
         plainEndless = endless && ev.rdates.empty() && (plainMonthly || plainYearly);
+        if (Windowed(r) && (!ev.exdates.empty() || !overrides.empty())) {
+            plainEndless = false; // its dates over the window, without the exceptions
+        }
         period = plainMonthly ? 'M' : 'J';
+        window = !plainEndless && Windowed(r);
     }
+    const auto inWindow = [&](const QDate& d) {
+        return !window || (d >= options_.SeriesFrom && d <= options_.SeriesTo);
+    };
 
     std::vector<Instance> dates;
     bool cut = false;
@@ -168,10 +203,10 @@ void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& 
                 return i.at.date == ev.start.date && i.at.time == ev.start.time;
             });
         };
-        if (dates.empty() || !hasStart()) {
+        if ((dates.empty() || !hasStart()) && inWindow(ev.start.date)) {
             dates.insert(dates.begin(), Instance{ev.start, timing.start});
         }
-        const qint64 lastOfRule = dates.back().local;
+        const qint64 lastOfRule = dates.empty() ? std::numeric_limits<qint64>::max() : dates.back().local;
         for (const ICalMoment& d : ev.rdates) {
             Instance inst{d, 0};
             if (ev.start.hasTime && !d.hasTime) {
@@ -184,8 +219,8 @@ void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& 
                 inst.at.time = QTime();
             }
             inst.local = Local(inst.at);
-            if (cut && inst.local > lastOfRule) {
-                continue; // beyond where the series was cut
+            if ((cut && inst.local > lastOfRule) || !inWindow(inst.at.date)) {
+                continue; // beyond where the series was cut, or outside the window
             }
             dates.push_back(std::move(inst));
         }
@@ -222,6 +257,9 @@ void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& 
         if (!o.start.Valid()) {
             o.start = o.recurrenceId;
         }
+        if (!inWindow(o.start.date)) {
+            continue;
+        }
         if (!o.hasSummary) {
             o.summary = row.Summary;
         }
@@ -239,8 +277,9 @@ void ICalEventBuilder::Series(ICalEventState& ev, ICalEvent& row, const Timing& 
         FillBase(one, o);
         rows.push_back({t.start, MakeRow(std::move(one), t.start, t.span, t.endIsDate, 'E'), true});
     }
-    if (!plainEndless && static_cast<int>(dates.size()) > kMaxOccurrences) {
-        dates.resize(static_cast<std::size_t>(kMaxOccurrences));
+    const int most = window ? kMaxWindowOccurrences : kMaxOccurrences;
+    if (!plainEndless && static_cast<int>(dates.size()) > most) {
+        dates.resize(static_cast<std::size_t>(most));
         cut = true;
     }
     if (!plainEndless) {

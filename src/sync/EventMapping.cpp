@@ -230,8 +230,20 @@ ServerEvent MapServerEvent(std::string_view ics, const MappingOptions& options) 
     }
     ICalReadOptions read;
     read.LocalZone = options.LocalZone;
+    const QDate today = TodayOf(options);
+    read.SeriesFrom = today.addMonths(-kSeriesMonthsBack);
+    read.SeriesTo = today.addMonths(kSeriesMonthsAhead);
     const ICalReadResult rows = ReadICalendar(ics, read);
     if (rows.Events.empty()) {
+        // An endless series with no date in the window now is still an event:
+        // kept, and shown once the window reaches its dates.
+        if (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype r = icalproperty_get_rrule(rule);
+            if (r.count == 0 && icaltime_is_null_time(r.until) &&
+                !icaltime_is_null_time(icalcomponent_get_dtstart(master))) {
+                out.Valid = true;
+            }
+        }
         return out;
     }
     out.Valid = true;

@@ -20,6 +20,13 @@ namespace mirvalo {
 inline constexpr std::string_view kSyncOwner = "CalDAV";
 inline constexpr std::string_view kSeriesOwner = "CalDAV-Serie";
 
+// A server series whose rule never ends (and that one periodic appointment
+// cannot hold) is shown as its dates from this many months before today to this
+// many months after it; each sync moves the window with the date, and dates that
+// fall out of it leave this side only.
+inline constexpr int kSeriesMonthsBack = 12;
+inline constexpr int kSeriesMonthsAhead = 24;
+
 struct MappingOptions {
     QTimeZone LocalZone = QTimeZone::systemTimeZone();
     QDate Today;   // invalid: the clock's today

@@ -16,6 +16,19 @@ constexpr std::string_view kConflictPrefix = "Konflikt: ";
 constexpr std::string_view kSyncModifier = "CalDAV";
 constexpr std::size_t kOpsPerCommit = 200;
 
+using ByHash = std::multimap<std::string, std::int32_t>;
+
+// Takes one appointment of that content out of the pool; 0 when none is left.
+std::int32_t TakeByHash(ByHash& pool, const std::string& hash) {
+    auto it = pool.find(hash);
+    if (it == pool.end()) {
+        return 0;
+    }
+    const std::int32_t id = it->second;
+    pool.erase(it);
+    return id;
+}
+
 } // namespace
 
 bool SyncEngine::LoadLocal() {
@@ -119,12 +132,44 @@ void SyncEngine::AddSeries(const std::string& uid, const std::string& href, cons
     item.KalId = -1;
     item.Hash = "series";
     state_.Put(item); // no ETag yet: a crash makes the next sync refresh it
-    RetireSeries(uid);
-    for (const TKalRec& rec : ev.Records) {
-        state_.AddOccurrence(uid, AddLocal(rec));
-    }
+    ReplaceOccurrences(uid, ev.Records);
     item.ETag = rem.ETag;
     state_.Put(item);
+}
+
+void SyncEngine::ReplaceOccurrences(const std::string& uid, const std::vector<TKalRec>& records) {
+    // Dates that stay keep their appointment (and what was done with it here,
+    // such as an acknowledgement); dates gone from the series or out of the
+    // window are marked deleted here, new ones added. Series appointments no
+    // link names (a sync cut short after adding them) are taken before new ones.
+    ByHash had;
+    for (const std::int32_t id : state_.Occurrences(uid)) {
+        auto it = local_.find(id);
+        if (it == local_.end()) {
+            continue;
+        }
+        const std::string_view modifier = it->second.Modifier.view();
+        const bool retired = it->second.State == 'L' &&
+                             modifier.substr(0, TrimmedLength(modifier.data(), modifier.size())) == kSyncModifier;
+        if (!retired) {
+            had.emplace(RecordHash(it->second), id); // one deleted here by hand stays deleted
+        }
+    }
+    std::vector<std::int32_t> now;
+    for (const TKalRec& rec : records) {
+        const std::string hash = RecordHash(rec);
+        std::int32_t id = TakeByHash(had, hash);
+        if (id == 0) {
+            id = TakeByHash(seriesStray_, hash);
+        }
+        now.push_back(id != 0 ? id : AddLocal(rec));
+    }
+    for (const auto& [hash, id] : had) {
+        if (auto it = local_.find(id); it != local_.end() && it->second.State != 'L') {
+            MarkDeleted(it->second);
+        }
+    }
+    state_.SetOccurrences(uid, now);
 }
 
 void SyncEngine::Decide() {
@@ -143,24 +188,24 @@ void SyncEngine::Decide() {
         for (const std::int32_t id : state_.AllOccurrences()) {
             linked.insert(id);
         }
+        seriesStray_.clear();
+        for (const auto& [id, rec] : local_) {
+            if (linked.count(id) == 0 && rec.State != 'L' && IsServerSeries(rec)) {
+                seriesStray_.emplace(RecordHash(rec), id);
+            }
+        }
+        // The window of the endless series moves with the date: once a day.
+        const std::string today = Today().toString(Qt::ISODate).toStdString();
+        const bool moveWindow = state_.SeriesWindowDay() != today;
         // Local appointments no event is linked to, by content: a first sync, a
         // lost state or a crash finds its partners here.
-        std::multimap<std::string, std::int32_t> pool;
+        ByHash pool;
         for (const auto& [id, rec] : local_) {
             if (linked.count(id) == 0 && SyncableRecord(rec)) {
                 pool.emplace(RecordHash(rec), id);
             }
         }
         const bool poolFilled = !pool.empty();
-        auto takeFromPool = [&](const std::string& hash) -> std::int32_t {
-            auto it = pool.find(hash);
-            if (it == pool.end()) {
-                return 0;
-            }
-            const std::int32_t id = it->second;
-            pool.erase(it);
-            return id;
-        };
 
         std::vector<std::function<void()>> ops;
         SyncQuestion q;
@@ -180,7 +225,7 @@ void SyncEngine::Decide() {
             }
             const TKalRec rec = ev.Records[0];
             const std::string hash = RecordHash(rec);
-            if (const std::int32_t id = takeFromPool(hash); id != 0) {
+            if (const std::int32_t id = TakeByHash(pool, hash); id != 0) {
                 linked.insert(id);
                 ++q.Matched;
                 ops.push_back([this, uid, href, rem, id, hash] {
@@ -223,6 +268,13 @@ void SyncEngine::Decide() {
                             AddSeries(item.Uid, item.Href, r, ev);
                         }
                         ++report_.ChangedHere;
+                    });
+                } else if (moveWindow) {
+                    ops.push_back([this, item] {
+                        const ServerEvent ev = MapServerEvent(item.Ics, Mapping);
+                        if (ev.Valid && !ev.Expressible) {
+                            ReplaceOccurrences(item.Uid, ev.Records);
+                        }
                     });
                 }
                 continue;
@@ -476,6 +528,7 @@ void SyncEngine::Decide() {
         if (!newToken_.empty()) {
             state_.SetSyncToken(newToken_);
         }
+        state_.SetSeriesWindowDay(today);
         state_.Commit();
     } catch (const FileError& e) {
         state_.Rollback();

@@ -135,6 +135,8 @@ private:
     void AddFromServer(const std::string& uid, const std::string& href, const Remote& rem, const TKalRec& rec);
     void AddSeries(const std::string& uid, const std::string& href, const Remote& rem, const ServerEvent& ev);
     void RetireSeries(const std::string& uid);
+    // The series' appointments become those of records, keeping the dates that stay.
+    void ReplaceOccurrences(const std::string& uid, const std::vector<TKalRec>& records);
     void TakeOver(TKalRec& rec, const TKalRec& server, char state);
     void MarkDeleted(TKalRec& rec);
     std::int32_t AddLocal(TKalRec rec);
@@ -158,8 +160,9 @@ private:
     std::size_t fetchPos_ = 0;
     std::vector<Push> pushes_;
     std::size_t pushPos_ = 0;
-    std::map<std::int32_t, TKalRec> local_; // by KalId, with memos
-    std::vector<SyncItem> items_;           // the state as the round began
+    std::map<std::int32_t, TKalRec> local_;                // by KalId, with memos
+    std::vector<SyncItem> items_;                          // the state as the round began
+    std::multimap<std::string, std::int32_t> seriesStray_; // series appointments no link names, by hash
 };
 
 } // namespace mirvalo

@@ -193,6 +193,14 @@ void SyncState::SetWithoutSyncCollection(const std::string& day) {
     SetMeta("without_sync_collection", day);
 }
 
+std::string SyncState::SeriesWindowDay() {
+    return Meta("series_window_day");
+}
+
+void SyncState::SetSeriesWindowDay(const std::string& day) {
+    SetMeta("series_window_day", day);
+}
+
 std::vector<SyncItem> SyncState::Items() {
     std::vector<SyncItem> out;
     Statement s(db_, "SELECT uid, href, etag, kalid, hash, ics, readonly FROM items");

@@ -59,6 +59,10 @@ public:
     // while it has it. Binding another collection forgets it.
     std::string WithoutSyncCollection();
     void SetWithoutSyncCollection(const std::string& day);
+    // The day (yyyy-mm-dd) the window of the endless server series was last
+    // laid over today.
+    std::string SeriesWindowDay();
+    void SetSeriesWindowDay(const std::string& day);
 
     std::vector<SyncItem> Items();
     // The KalIds of all items, without reading their texts.

@@ -41,6 +41,18 @@ Fault Compressed(Fault f) {
     return f;
 }
 
+// The lines of the proxy's log of requests with that verb answered so.
+QStringList Answered(const QStringList& log, const char* verb, int status) {
+    QStringList out;
+    for (const QString& line : log) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() == 3 && parts[0] == QLatin1String(verb) && parts[2] == QString::number(status)) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
 class SyncFaultTest : public SyncTest {
 protected:
     void StartProxied() {
@@ -226,8 +238,7 @@ TEST_P(SyncWithoutReportTest, AServerWithoutSyncCollectionIsComparedByEtags) {
     SyncReport r = Sync();
     ASSERT_TRUE(r.Ok) << r.Message.toStdString();
     const QStringList first = proxy_->Log();
-    EXPECT_FALSE(first.filter(QStringLiteral("REPORT")).filter(QString::number(GetParam())).isEmpty())
-        << first.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(Answered(first, "REPORT", GetParam()).isEmpty()) << first.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(first.filter(QStringLiteral("PROPFIND")).isEmpty());
     EXPECT_EQ(Here(), There());
 
@@ -251,7 +262,7 @@ TEST_P(SyncWithoutReportTest, AServerWithoutSyncCollectionIsComparedByEtags) {
     EXPECT_EQ(Here(), expected);
     EXPECT_EQ(There(), expected);
     // Found out once: the next syncs of the day go straight to the listing.
-    EXPECT_TRUE(proxy_->Log().filter(QStringLiteral(" %1").arg(GetParam())).isEmpty())
+    EXPECT_TRUE(Answered(proxy_->Log(), "REPORT", GetParam()).isEmpty())
         << proxy_->Log().join(QLatin1Char('\n')).toStdString();
     proxy_->Set({}, true, GetParam());
     r = Sync();
@@ -290,7 +301,7 @@ TEST_F(SyncFaultTest, AnExpiredTokenListsEverythingAgain) {
         ASSERT_TRUE(r.Ok) << r.Message.toStdString();
         EXPECT_EQ(r.AddedHere, 1) << status;
         EXPECT_EQ(r.ChangedThere, 1) << status;
-        EXPECT_EQ(proxy_->Log().filter(QString::number(status)).size(), 1) << status;
+        EXPECT_EQ(Answered(proxy_->Log(), "REPORT", status).size(), 1) << status;
     }
     const Counts expected{{"Dort", 1}, {"Hier 409", 1}, {"neu-403", 1}, {"neu-409", 1}};
     EXPECT_EQ(Here(), expected);

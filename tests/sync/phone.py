@@ -3,7 +3,8 @@
 # CalDAV server through python3-caldav, as a phone would.
 #   phone.py URL USER PASSWORD [--cafile F] COMMAND ARGS...
 # Commands: mkcal ID NAME | add (iCalendar on stdin) | edit UID SUMMARY |
-#           describe UID DESCRIPTION | delete UID | list (JSON on stdout) | raw UID
+#           describe UID DESCRIPTION | delete UID | list (JSON on stdout) | raw UID |
+#           expand FROM TO
 import json
 import sys
 import warnings
@@ -51,6 +52,18 @@ def main():
         print_list(cal)
     elif cmd == "list":
         print_list(cal)
+    elif cmd == "expand":
+        # The dates of every event from FROM to TO (dates, TO excluded) through
+        # recurring_ical_events: summary -> count, as JSON.
+        import datetime
+        import recurring_ical_events
+        counts = {}
+        start, end = datetime.date.fromisoformat(args[1]), datetime.date.fromisoformat(args[2])
+        for ev in cal.events():
+            for occ in recurring_ical_events.of(icalendar.Calendar.from_ical(ev.data)).between(start, end):
+                summary = str(occ.get("SUMMARY", ""))
+                counts[summary] = counts.get(summary, 0) + 1
+        print(json.dumps(counts))
     else:
         sys.exit("unknown command " + cmd)
 
