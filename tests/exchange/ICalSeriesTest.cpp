@@ -210,3 +210,37 @@ TEST(ICalSeries, TextsTheRecordsCannotHold) {
     EXPECT_FALSE(LosesCharacters(r.Events[1]));
     EXPECT_TRUE(LosesCharacters(r.Events[2]));
 }
+
+// An endless series read over a window of dates: both days included, its
+// moved dates where they now stand, RDATEs and a start outside left out; a
+// finite series and one the periodic record holds are read as without it.
+TEST(ICalSeries, EndlessSeriesOverAWindow) {
+    ICalReadOptions options = Berlin();
+    options.SeriesFrom = QDate(2027, 1, 4);
+    options.SeriesTo = QDate(2027, 1, 25);
+    const auto read = [&](const std::string& lines, const std::string& more = {}) {
+        return Starts(ReadICalendar(Calendar(Vevent(lines) + more), options));
+    };
+    // Weekly on Mondays since 2020: the window's first and last day are Mondays.
+    EXPECT_EQ(read("UID:w\r\nDTSTART;VALUE=DATE:20200106\r\nRRULE:FREQ=WEEKLY\r\nEXDATE;VALUE=DATE:20270111\r\n"
+                   "RDATE;VALUE=DATE:20261230,20270113"),
+              (Strings{"04.01.2027", "13.01.2027", "18.01.2027", "25.01.2027"}));
+    // A date moved out of the window goes with it; one moved into it comes.
+    EXPECT_EQ(read("UID:m\r\nDTSTART;VALUE=DATE:20200106\r\nRRULE:FREQ=WEEKLY",
+                   Vevent("UID:m\r\nRECURRENCE-ID;VALUE=DATE:20270118\r\nDTSTART;VALUE=DATE:20270201") +
+                       Vevent("UID:m\r\nRECURRENCE-ID;VALUE=DATE:20270201\r\nDTSTART;VALUE=DATE:20270120")),
+              (Strings{"04.01.2027", "11.01.2027", "20.01.2027", "25.01.2027"}));
+    // A series that begins inside the window begins there.
+    EXPECT_EQ(read("UID:s\r\nDTSTART:20270120T090000Z\r\nRRULE:FREQ=DAILY"),
+              (Strings{"20.01.2027 10:00", "21.01.2027 10:00", "22.01.2027 10:00", "23.01.2027 10:00",
+                       "24.01.2027 10:00", "25.01.2027 10:00"}));
+    // Monthly with an exception: expanded, since the record cannot leave a date out.
+    EXPECT_EQ(read("UID:x\r\nDTSTART;VALUE=DATE:20250105\r\nRRULE:FREQ=MONTHLY\r\nEXDATE;VALUE=DATE:20260205"),
+              (Strings{"05.01.2027"}));
+    // Without an exception the periodic record holds it: one row as always.
+    EXPECT_EQ(read("UID:p\r\nDTSTART;VALUE=DATE:20250105\r\nRRULE:FREQ=MONTHLY"), (Strings{"05.00.0000"}));
+    // A finite series is not cut to the window.
+    EXPECT_EQ(read("UID:f\r\nDTSTART;VALUE=DATE:20261228\r\nRRULE:FREQ=WEEKLY;COUNT=3").size(), 3u);
+    // Nothing in the window: no row.
+    EXPECT_TRUE(read("UID:n\r\nDTSTART;VALUE=DATE:20280101\r\nRRULE:FREQ=DAILY").empty());
+}

@@ -38,6 +38,16 @@ TEST_F(SyncTest, EndlessServerSeriesAreShownOverAWindowThatMovesWithTheDate) {
     // Monthly on the 1st: the record could repeat it, but not without its exception.
     server_->Phone({QStringLiteral("add")}, Event("miete-1", "DTSTART;VALUE=DATE:20250301\r\nRRULE:FREQ=MONTHLY\r\n"
                                                              "EXDATE;VALUE=DATE:20270201\r\nSUMMARY:Miete\r\n"));
+    // Rules whose phase libical must keep when it steps to the window.
+    server_->Phone({QStringLiteral("add")},
+                   Event("zwei-1", "DTSTART:20210303T080000Z\r\nDTEND:20210303T090000Z\r\n"
+                                   "RRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Zweiwöchentlich\r\n"));
+    server_->Phone({QStringLiteral("add")},
+                   Event("quartal-1", "DTSTART;VALUE=DATE:20190514\r\nRRULE:FREQ=MONTHLY;INTERVAL=3;BYDAY=2TU\r\n"
+                                      "SUMMARY:Quartal\r\n"));
+    server_->Phone({QStringLiteral("add")},
+                   Event("zehn-1", "DTSTART;VALUE=DATE:20180101\r\nRRULE:FREQ=DAILY;INTERVAL=10\r\n"
+                                   "SUMMARY:Alle zehn Tage\r\n"));
     const QByteArray chorText = server_->Phone({QStringLiteral("raw"), QStringLiteral("chor-1")});
 
     // From one year before today to two years after it, both days included.
@@ -102,7 +112,10 @@ TEST_F(SyncTest, EndlessServerSeriesAreShownOverAWindowThatMovesWithTheDate) {
     EXPECT_TRUE(found);
 
     // Nothing was ever written back.
-    EXPECT_EQ(There(), (Counts{{"Chor", 1}, {"Laufen", 1}, {"Miete", 1}}));
+    EXPECT_EQ(
+        There(),
+        (Counts{
+            {"Alle zehn Tage", 1}, {"Chor", 1}, {"Laufen", 1}, {"Miete", 1}, {"Quartal", 1}, {"Zweiwöchentlich", 1}}));
     EXPECT_EQ(server_->Phone({QStringLiteral("raw"), QStringLiteral("chor-1")}), chorText);
     EXPECT_EQ(r.AddedThere + r.ChangedThere + r.DeletedThere, 0);
 }
