@@ -63,8 +63,9 @@ protected:
         account_.CalendarUrl = proxy_->Via(server_->CalendarUrl());
     }
 
-    // The state as a text: the token and each item with what it confirms.
-    std::string StateText() {
+    // The state as a text: the token (unless not asked for) and each item with
+    // what it confirms.
+    std::string StateText(bool withToken = true) {
         SyncState state;
         EXPECT_TRUE(state.Open(dir_.File(kSyncStateFileName)));
         std::vector<std::string> lines;
@@ -72,7 +73,7 @@ protected:
             lines.push_back(i.Uid + " " + i.Href + " " + i.ETag + " " + std::to_string(i.KalId) + " " + i.Hash);
         }
         std::sort(lines.begin(), lines.end());
-        std::string out = state.SyncToken() + "\n";
+        std::string out = withToken ? state.SyncToken() + "\n" : std::string();
         for (const std::string& l : lines) {
             out += l + "\n";
         }
@@ -143,10 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"AccessDenied", {On("", "", 0, "status", 403)}, "verweigert den Zugriff (403)"},
         FaultCase{"CalendarGone", {On("", "", 0, "status", 404)}, "nicht gefunden (404)"},
+        FaultCase{"Redirected", {On("", "", 0, "status", 301)}, "leitet auf eine andere Adresse um"},
         FaultCase{
             "ServerErrorOnTheFetch", {On("REPORT", "calendar-multiget", 1, "status", 503)}, "Fehler aufgetreten (503)"},
         FaultCase{"ServerErrorOnTheListing", {On("REPORT", "", 1, "status", 500)}, "(500)"},
-        FaultCase{"NoAnswerToTheFetch", {On("REPORT", "calendar-multiget", 1, "stall")}, "Zeitüberschreitung", 1500},
+        FaultCase{"NoAnswerToTheFetch", {On("REPORT", "calendar-multiget", 1, "stall")}, "Zeitüberschreitung", 3000},
         FaultCase{"DroppedDuringTheListing", {On("REPORT", "sync-collection", 1, "drop")}, "unterbrochen"},
         FaultCase{"DroppedDuringTheFetch", {On("REPORT", "calendar-multiget", 1, "drop")}, "unterbrochen"},
         // Qt takes a compressed answer that was cut off as whole: its XML is found broken.
@@ -217,10 +219,38 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SyncWriteFailureTest,
     ::testing::Values(FaultCase{"ServerError", {On("PUT", "", 3, "status", 503)}, "Fehler aufgetreten (503)"},
                       FaultCase{"Forbidden", {On("PUT", "", 3, "status", 403)}, "verweigert den Zugriff (403)"},
-                      FaultCase{"NoAnswer", {On("PUT", "", 3, "stall")}, "Zeitüberschreitung", 1500},
+                      FaultCase{"NoAnswer", {On("PUT", "", 3, "stall")}, "Zeitüberschreitung", 3000},
                       // The server stores the event, but its answer is cut off.
                       FaultCase{"Dropped", {On("PUT", "", 3, "drop")}, "unterbrochen"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
+
+// A deletion the server refused or never answered stays to be done: the
+// appointment stays deleted here, its link stays, and the next sync deletes it.
+TEST_F(SyncFaultTest, AFailedDeletionIsSentAgainByTheNextSync) {
+    StartProxied();
+    Add("Alt", 1, 3, 2027);
+    Add("Bleibt", 2, 3, 2027);
+    ASSERT_TRUE(Sync().Ok);
+    SetState("Alt", 'L');
+    // The token may move on (the listing before the deletion was the server's
+    // answer); the links may not.
+    const std::string state = StateText(false);
+    for (const char* action : {"status", "drop"}) {
+        proxy_->Set({On("DELETE", "", 1, action, 500)});
+        const SyncReport r = Sync();
+        EXPECT_FALSE(r.Ok) << action;
+        EXPECT_TRUE(r.Message.contains(QStringLiteral("Löschen auf dem Server"))) << r.Message.toStdString();
+        if (std::string(action) == "status") {
+            EXPECT_EQ(There(), (Counts{{"Alt", 1}, {"Bleibt", 1}}));
+        }
+        EXPECT_EQ(StateText(false), state) << action;
+    }
+    proxy_->Clear();
+    const SyncReport r = Sync();
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    EXPECT_EQ(There(), (Counts{{"Bleibt", 1}}));
+    EXPECT_EQ(Here(), There());
+}
 
 class SyncWithoutReportTest : public SyncFaultTest, public ::testing::WithParamInterface<int> {};
 
