@@ -140,17 +140,8 @@ void TMainForm::FormCreate() {
     dbPath_ = IncludeTrailingSeparator(dbPath_);
     db_ = std::make_unique<TDataBase>();
     db_->SetDirectory(dbPath_);
-    bool opened = false;
-    try {
-        opened = OpenWithWaitWindow(*db_, 60000);
-    } catch (const DamagedFileError& e) {
-        // Nothing was written into the file; a repair keeps every whole record.
-        if (!OfferRepair(e)) {
-            throw;
-        }
-        opened = OpenWithWaitWindow(*db_, 60000);
-    }
-    if (!opened) {
+    // A damaged data file is offered for mending; refused, the program ends with its message.
+    if (!OpenMending(60000)) {
         StartFailed(QStringLiteral("Leider klappt der Datenbank-Connect nicht!"));
         return;
     }
@@ -158,33 +149,19 @@ void TMainForm::FormCreate() {
     ReportRecoveries();
     db_->SetSession(activePassword_, settings_.user_name);
     db_->OnTerminChanged = [this](const TKalRec& rec) { OnTerminChanged(rec); };
+    // Another program's interrupted rebuild mended while this one writes or scans
+    // is told at once, after the call that noticed it (each message once: the
+    // database hands each over only once).
+    db_->OnFollowNotice = [this] {
+        if (!followReportQueued_) {
+            followReportQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                followReportQueued_ = false;
+                ReportRecoveries();
+            });
+        }
+    };
     PlaceWindow();
-}
-
-bool TMainForm::OfferRepair(const DamagedFileError& e) {
-    const std::string folder = IncludeTrailingSeparator(settings_.Save_Path);
-    const int answer = Dialogs::Message(
-        QStringLiteral("Datenbank beschädigt"),
-        QString::fromStdString(e.osMessage()) +
-            QStringLiteral("\n\n„Reparieren“ schreibt die Datei neu, mit jedem vollständigen Datensatz, den sie "
-                           "enthält; die beschädigte Datei wird im Sicherungs-Pfad aufbewahrt.\n\nDie automatischen "
-                           "Sicherungen der Datenbasis (vor jedem Import, jeder Reorganisation und Neuanlage) liegen "
-                           "im Sicherungs-Pfad\n") +
-            QString::fromStdString(folder),
-        DialogIcon::Warning, {{QStringLiteral("Reparieren"), mrRetry}, {QStringLiteral("Abbrechen"), mrCancel}},
-        mrCancel);
-    if (answer != mrRetry || !EnsureBackupFolder(settings_.Save_Path)) {
-        return false;
-    }
-    const std::string name = e.path().substr(e.path().find_last_of('/') + 1);
-    const std::int64_t kept =
-        RepairRecords(e.path(), e.RecLen(), folder + name + "_beschaedigt" + BackupSuffix(Clock::Now()));
-    Dialogs::Message(QStringLiteral("Hinweis"),
-                     QStringLiteral("Die Datei %1 wurde repariert: %2 vollständige Datensätze wurden übernommen.")
-                         .arg(QString::fromStdString(name))
-                         .arg(kept),
-                     DialogIcon::Information, Dialogs::OkButton(), mrOk);
-    return true;
 }
 
 void TMainForm::PlaceWindow() {

@@ -214,8 +214,13 @@ private:
     void AfterRebuild();
     // Tells the user of interrupted rebuilds the database finished or rolled back.
     void ReportRecoveries();
-    // Offers to repair a data file found damaged at start; true when repaired.
-    bool OfferRepair(const class DamagedFileError& e);
+    // Opens db_ (the wait window up while its directory is missing); a data
+    // file the open refuses is offered for mending (the newest copy back, or
+    // a repair) until it opens or the user declines, then the refusal is thrown.
+    bool OpenMending(int timeoutMs);
+    // The offer for one refused file; true when a mending was tried.
+    bool OfferMend(const class DamagedFileError& e);
+    bool followReportQueued_ = false;
     bool BackupTo(const std::vector<BackupItem>& items, const QString& what);
     void WireStartMenus();
     // Tells the user why the start cannot go on and lets the program end.

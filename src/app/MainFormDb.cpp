@@ -142,9 +142,10 @@ bool TMainForm::SwitchDatabase(const std::string& path) {
     try {
         // A folder not there yet (a network drive) shows the wait window of the
         // start, whose "Abbrechen" ends the wait.
-        opened = OpenWithWaitWindow(*db_, 5000);
+        // A damaged data file is offered for mending, as at start.
+        opened = OpenMending(5000);
     } catch (const FileError&) {
-        opened = false; // a directory in which the files cannot be created
+        opened = false; // a directory in which the files cannot be created, a damaged file kept
     }
     if (opened) {
         ReportRecoveries();

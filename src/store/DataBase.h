@@ -61,6 +61,10 @@ public:
     // What opening mended besides (German, for the user): counters raised above
     // the stored ids.
     std::vector<std::string> TakeNotices();
+    // Called when a recovery or a notice was added while following another
+    // program's rebuild (in the middle of a write or a scan: the callee only
+    // notes it and tells the user once the call is over).
+    std::function<void()> OnFollowNotice;
     // Raises every counter of next_id.db that lies below an id the files hold
     // (as Open does); a rebuild calls it on the database it built.
     void RaiseCounters() { RaiseLowCounters(); }

@@ -90,10 +90,12 @@ bool TDataBase::OpenFiles() {
     const Timing& timing = Timing::Get();
     PrepareFiles();
     // A file whose records are out of place is not opened: every write would land
-    // at a wrong offset. The user is told what is wrong and may have it repaired.
+    // at a wrong offset. Nor is one whose last record is torn: the next append
+    // would overwrite it without a word. The user is told what is wrong and may
+    // have the newest copy back or the file repaired.
     for (const auto& [name, recLen] : {std::pair{&kalFileName_, kKalRecLen}, std::pair{&memoFileName_, kMemoRecLen},
                                        std::pair{&kontFileName_, kKontRecLen}}) {
-        if (const RecordFault fault = CheckRecords(*name, recLen); fault.damaged) {
+        if (const RecordFault fault = CheckRecords(*name, recLen); fault.Refused()) {
             throw DamagedFileError(*name, fault.what, recLen);
         }
     }
@@ -140,9 +142,14 @@ void TDataBase::FollowReplacedFiles(bool positional) {
     }
     {
         const DirectoryLock lock(dir, FileLock::rebuildLockMs);
+        const std::size_t told = recoveries_.size() + notices_.size();
         Recovered(RecoverRebuild(dir));
         Close();
-        if (!OpenFiles()) {
+        const bool opened = OpenFiles();
+        if (recoveries_.size() + notices_.size() > told && OnFollowNotice) {
+            OnFollowNotice();
+        }
+        if (!opened) {
             throw FileError(kalFileName_, "Die Datenbank kann nicht wieder geöffnet werden");
         }
     }

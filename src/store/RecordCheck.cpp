@@ -3,8 +3,10 @@
 #include "platform/DataFile.h"
 #include "platform/FileError.h"
 #include "platform/PartFile.h"
+#include "platform/Timing.h"
 #include "store/RecordFormat.h"
 
+#include <optional>
 #include <vector>
 
 namespace mirvalo {
@@ -34,9 +36,16 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<char> ReadAll(const std::string& path) {
+// Read under the file's shared lock: every append runs under its exclusive
+// lock, so a partial record seen here is not another program's append in
+// progress but one that was cut off (a crash, a full disk).
+std::vector<char> ReadAll(const std::string& path, bool lock) {
     DataFile file;
     file.Open(path, DataFile::Mode::ReadOnly);
+    std::optional<FileLock> shared;
+    if (lock) {
+        shared.emplace(file, Timing::Get().dataLockLimitMs, true);
+    }
     std::vector<char> bytes(static_cast<std::size_t>(file.Size()));
     const std::size_t got = file.ReadAt(0, bytes.data(), bytes.size());
     bytes.resize(got);
@@ -47,7 +56,7 @@ std::vector<char> ReadAll(const std::string& path) {
 
 RecordFault CheckRecords(const std::string& path, int recLen) {
     RecordFault fault;
-    const std::vector<char> bytes = ReadAll(path);
+    const std::vector<char> bytes = ReadAll(path, true);
     const std::int64_t whole = static_cast<std::int64_t>(bytes.size()) / recLen;
     for (std::int64_t i = 0; i < whole; ++i) {
         if (!RecordInPlace(bytes.data() + i * recLen, recLen)) {
@@ -61,14 +70,15 @@ RecordFault CheckRecords(const std::string& path, int recLen) {
     }
     fault.tornBytes = static_cast<std::int64_t>(bytes.size()) - whole * recLen;
     if (fault.tornBytes > 0) {
-        fault.what = "Der letzte Datensatz der Datei \"" + FileNameOf(path) + "\" ist unvollständig (" +
-                     std::to_string(fault.tornBytes) + " Bytes, etwa nach einem Absturz beim Speichern).";
+        fault.what = "Der letzte Datensatz der Datei \"" + FileNameOf(path) + "\" ist unvollständig: nach Datensatz " +
+                     std::to_string(whole - 1) + " stehen nur " + std::to_string(fault.tornBytes) + " von " +
+                     std::to_string(recLen) + " Bytes (etwa nach einem Absturz beim Speichern).";
     }
     return fault;
 }
 
 std::int64_t RepairRecords(const std::string& path, int recLen, const std::string& keptAs) {
-    const std::vector<char> bytes = ReadAll(path);
+    const std::vector<char> bytes = ReadAll(path, false);
     CopyFileSafely(path, keptAs);
     // The header is written as it must be; a record equal to it is not kept twice.
     const std::string header = recLen == kKalRecLen ? KalHeader() : recLen == kMemoRecLen ? MemoHeader() : KontHeader();

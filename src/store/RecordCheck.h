@@ -26,15 +26,19 @@ struct RecordFault {
     std::int64_t record = -1;   // the first record out of place
     std::int64_t tornBytes = 0; // bytes after the last whole record (a torn append)
     std::string what;           // German, for the user
+    // Whether the file is to be refused: a record out of place or a torn last one.
+    bool Refused() const { return damaged || tornBytes > 0; }
 };
 
 // Checks the data file path (kalender.db, memo.db or kontakte.db, told by its
-// record length); throws FileError when it cannot be read.
+// record length), read under its shared lock; throws FileError when it cannot
+// be read.
 RecordFault CheckRecords(const std::string& path, int recLen);
 
 // Rewrites a damaged file with every whole record it holds, found wherever it
 // stands (the bytes between them dropped), the damaged file kept as
-// keptAs; returns the number of records kept. Throws FileError.
+// keptAs; returns the number of records kept. The caller holds the file's
+// exclusive lock (see RepairDamagedFile). Throws FileError.
 std::int64_t RepairRecords(const std::string& path, int recLen, const std::string& keptAs);
 
 } // namespace mirvalo

@@ -1,6 +1,7 @@
 #include "ui/Autopilot.h"
 
 #include "ui/Dialogs.h"
+#include "ui/MaskEdit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <deque>
@@ -83,7 +85,14 @@ public:
                 while (!steps_.empty() && Queue(steps_.front())) {
                     steps_.pop_front();
                 }
-                Run(verb, rest);
+                try {
+                    Run(verb, rest);
+                } catch (...) {
+                    // The program reports the error as it would after a user's
+                    // click; the script goes on with its next step after that.
+                    QTimer::singleShot(0, qApp, [this] { Advance(true); });
+                    throw;
+                }
                 continue;
             }
             steps_.pop_front();
@@ -123,9 +132,60 @@ private:
             } else {
                 Log(QStringLiteral("*\tunknown command ") + rest);
             }
+        } else if (verb == QStringLiteral("set") || verb == QStringLiteral("press")) {
+            QWidget* window = OpenWindow(rest.section(u' ', 0, 0));
+            const QString control = rest.section(u' ', 1, 1);
+            const bool done =
+                window != nullptr &&
+                (verb == QStringLiteral("set") ? Fill(window, control, rest.section(u' ', 2)) : Press(window, control));
+            if (!done) {
+                Log(QStringLiteral("*	not found: ") + rest);
+            }
         } else if (verb == QStringLiteral("quit")) {
             quit_();
         }
+    }
+
+    static QWidget* OpenWindow(const QString& name) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == name) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+
+    static bool Fill(QWidget* window, const QString& control, QString text) {
+        if (text.startsWith(u'@')) {
+            QFile file(text.mid(1));
+            if (!file.open(QIODevice::ReadOnly)) {
+                return false;
+            }
+            text = QString::fromUtf8(file.readAll());
+        }
+        if (auto* m = window->findChild<TMaskEdit*>(control)) {
+            m->SetText(text.toStdString());
+        } else if (auto* e = window->findChild<QLineEdit*>(control)) {
+            e->setText(text);
+        } else if (auto* p = window->findChild<QPlainTextEdit*>(control)) {
+            p->setPlainText(text);
+        } else if (auto* t = window->findChild<QTabWidget*>(control)) {
+            t->setCurrentIndex(text.toInt());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static bool Press(QWidget* window, const QString& control) {
+        if (auto* b = window->findChild<QAbstractButton*>(control)) {
+            b->click();
+        } else if (auto* a = window->findChild<QAction*>(control)) {
+            a->trigger();
+        } else {
+            return false;
+        }
+        return true;
     }
 
     void ApplyRules() {

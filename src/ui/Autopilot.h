@@ -15,6 +15,11 @@
 //   fill <window> <field> <text> when the modal window named window is up, its field gets text
 //   click <window> <button>      when the modal window named window is up, button is clicked
 //   menu <command>               the main window's menu command (its action) is triggered
+//   set <window> <field> <text>  the field of the open window named window gets text at once
+//                                (a text "@<path>" is read from that file); a tab page
+//                                field gets the page number
+//   press <window> <control>     the button or action of that window is clicked at once;
+//                                the next step follows when what it does is done
 //   quit                         the program ends without the closing question
 // Messages go through the program's dialog seam; commands through the menu's own
 // actions, so a scripted run takes the same paths as the user's.

@@ -91,6 +91,12 @@ def read(dirpath):
     return problems, db
 
 
+def only_torn(dirpath):
+    """Whether the files' only fault is a last record cut short (a torn append)."""
+    problems, _ = read(dirpath)
+    return bool(problems) and all("are not whole records" in p for p in problems)
+
+
 def memo_text(db, memo_id, cache=None):
     if cache is None:
         cache = {}

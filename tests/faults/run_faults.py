@@ -6,9 +6,11 @@ Each trial makes a database (through tests/faults/FaultFixture), runs the real
 program on it with a script (MIRVALO_AUTOPILOT, the program's documented
 scripted run: it answers the dialog seam and triggers the menu commands through
 their actions) and interrupts it: kill -9 at a random moment, kill -9 at the
-N-th call of a chosen system call (strace inject), ENOSPC from the N-th write on
-(strace inject), a small tmpfs that fills up, or a second instance that
-reorganises the same database at the same time. Then the checker (dbcheck.py,
+N-th call of a chosen system call (strace inject), ENOSPC from the N-th write to
+a file on (a preloaded shim: the event loop's own writes must go through), a small tmpfs that fills up, or a second instance that
+reorganises the same database at the same time. The commands: reorganisation,
+import, "Neu anlegen", re-enciphering, the settings save, the generator storing
+a series of thousands of appointments, and the notes editor's save. Then the checker (dbcheck.py,
 which reads the files by their layout alone) checks the four files, the program
 is started once more (it finishes or rolls back an interrupted rebuild and says
 so), and the files are checked again: every database must be whole and hold
@@ -28,13 +30,18 @@ import subprocess
 import sys
 import tempfile
 import time
+import datetime
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dbcheck  # noqa: E402
 
 ARGS = None
 STRACE = shutil.which("strace")
-COMMANDS = ["reorganise", "import", "empty", "reencipher", "settings"]
+COMMANDS = ["reorganise", "import", "empty", "reencipher", "settings", "generator", "notes"]
+# The generator's series: one appointment a day from tomorrow on, each stored on
+# its own (crash-safe), so a killed series leaves a prefix of it.
+SERIES_TEXT = b"Fehlerprobe-Serie"
+OLD_NOTES = "alte Notizen\nzweite Zeile\n"
 
 
 class Trial:
@@ -95,6 +102,11 @@ class Trial:
                     f.write(b"\0" * n)
                     filler -= n
             self.note = "tmpfs with %d KiB free for a database of %d KiB" % (keep // 1024, size // 1024)
+        if self.command == "notes":
+            with open(self.home + "Notizen.db", "wb") as f:
+                f.write(OLD_NOTES.replace("\n", "\r\n").encode("utf-8"))
+            with open(os.path.join(self.root, "notes.txt"), "w", encoding="utf-8") as f:
+                f.write(ARGS.notes_text)
         self.cv_old = self.check_value("alt")
         self.cv_new = self.check_value("neu")
         blind = self.command == "reencipher"
@@ -126,6 +138,10 @@ class Trial:
         out = subprocess.run([ARGS.fixture, "check-value", password], check=True, stdout=subprocess.PIPE).stdout
         return out.rstrip(b"\n")
 
+    def series_dates(self):
+        day = datetime.date.today() + datetime.timedelta(days=1)
+        return [day + datetime.timedelta(days=i) for i in range(ARGS.series)]
+
     def script(self):
         lines = []
         if self.password:
@@ -141,17 +157,36 @@ class Trial:
                       "fill PWDForm MaskEdit2 neu", "click PWDForm BitBtnOK", "answer 6"]
         elif self.command == "settings":
             lines += ["menu MenuOptionenClick", "click OptionsForm BitBtnOK"]
+        if self.command in ("reencipher", "settings"):
+            # A settings file that cannot be written keeps the options open (with
+            # the error said): the user gives up with "Abbrechen".
+            lines.append("click OptionsForm BitBtnAbbrechen")
+        elif self.command == "generator":
+            dates = self.series_dates()
+            lines += ["menu MenuOpenTermingeneratorClick",
+                      "set GeneratorForm MaskEditAb %s" % dates[0].strftime("%d.%m.%Y"),
+                      "set GeneratorForm MaskEditBis %s" % dates[-1].strftime("%d.%m.%Y"),
+                      "set GeneratorForm PageControl 1", "set GeneratorForm MaskEditAlleTage 1",
+                      "set GeneratorForm EditText %s" % SERIES_TEXT.decode(),
+                      "press GeneratorForm BitBtnCreate", "press GeneratorForm BitBtnOK"]
+        elif self.command == "notes":
+            lines += ["menu MenuNotizenClick", "set NotizenForm Memo @%s" % os.path.join(self.root, "notes.txt"),
+                      "press NotizenForm ToolButtonSave"]
         lines.append("quit")
+        if self.command == "notes":
+            lines.append("answer 6")  # notes that could not be saved: "Ja: Verwerfen" at the close
         return lines
 
     # ---- running ----------------------------------------------------------
-    def start(self, lines, home=None, log="run.log", prefix=()):
+    def start(self, lines, home=None, log="run.log", prefix=(), env_extra=None):
         home = home or self.home
         script = os.path.join(self.root, log + ".script")
         with open(script, "w") as f:
             f.write("\n".join(lines) + "\n")
+        open(os.path.join(self.root, log), "a").close()  # there before the program starts (the shim spares it)
         env = dict(os.environ, MIRVALO_HOME=home, MIRVALO_AUTOPILOT=script,
                    MIRVALO_AUTOPILOT_LOG=os.path.join(self.root, log), QT_QPA_PLATFORM="offscreen")
+        env.update(env_extra or {})
         return subprocess.Popen(list(prefix) + [ARGS.mirvalo], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
 
@@ -177,6 +212,10 @@ class Trial:
         problems += dbcheck.check(db) if not problems else []
         if problems:
             return "broken: " + "; ".join(problems[:3])
+        if self.command == "generator":
+            return self.classify_series(db)
+        if self.command == "notes":
+            return self.classify_notes(db)
         sig = dbcheck.signature(db, blind_secret=self.command == "reencipher")
         if sig == self.old_sig:
             return "old"
@@ -189,24 +228,62 @@ class Trial:
         return "mixed (%d/%d appointments, %d/%d contacts)" % (len(sig[0]), len(self.old_sig[0]), len(sig[1]),
                                                               len(self.old_sig[1]))
 
+    def classify_series(self, db):
+        """The old records unchanged, and of the series a prefix, each once."""
+        series = [r for r in db["kal"] if r["raw"][44:44 + len(SERIES_TEXT)] == SERIES_TEXT]
+        rest = dict(db, kal=[r for r in db["kal"] if r not in series])
+        if dbcheck.signature(rest) != self.old_sig:
+            return "mixed (the records before the series changed)"
+        got = sorted(datetime.date(int(r["raw"][6:10]), int(r["raw"][3:5]), int(r["raw"][0:2])) for r in series)
+        want = self.series_dates()
+        if got != want[:len(got)]:
+            return "mixed (the series stored is no prefix: %d appointments)" % len(got)
+        if not got:
+            return "old"
+        return "new" if len(got) == len(want) else "old + series prefix"
+
+    def classify_notes(self, db):
+        """The database untouched, Notizen.db the old or the new notes."""
+        if dbcheck.signature(db) != self.old_sig:
+            return "mixed (the database changed)"
+        try:
+            with open(self.home + "Notizen.db", "rb") as f:
+                notes = f.read()
+        except OSError:
+            return "broken: Notizen.db is missing"
+        if notes == OLD_NOTES.replace("\n", "\r\n").encode("utf-8"):
+            return "old"
+        if notes == ARGS.notes_text.replace("\n", "\r\n").encode("utf-8"):
+            return "new"
+        return "mixed (Notizen.db of %d bytes is neither the old nor the new notes)" % len(notes)
+
     def stored_password(self):
         return subprocess.run([ARGS.fixture, "read-password", os.path.join(self.home, "Mirvalo.ini")],
                               stdout=subprocess.PIPE, text=True).stdout.strip()
 
     def judge(self):
         """None when everything holds, else what is wrong."""
+        if "hung" in self.note:
+            return "the program did not end"
         # A rebuild folder without its intent file had not begun (or had ended):
         # the next start tidies it up without a word.
         pending = os.path.exists(self.db + ".mirvalo-umbau/umbau.txt")
         leftover = os.path.exists(self.db + ".mirvalo-umbau")
+        torn = False
         if not leftover:
             state = self.classify()
-            if state.startswith(("broken", "mixed")):
+            # A kill in the middle of an append's write may leave its record torn:
+            # the next start must say so, and its repair keep every whole record.
+            torn = state.startswith("broken") and dbcheck.only_torn(self.db)
+            if state.startswith(("broken", "mixed")) and not torn:
                 return "after the kill: " + state
         # The next start finishes or rolls back, and says so.
-        proc = self.start(["click PWDForm BitBtnKeinPwd", "quit"], log="next.log")
+        answers = ["answer 4", "answer 1"] if torn else []
+        proc = self.start(answers + ["click PWDForm BitBtnKeinPwd", "quit"], log="next.log")
         if self.wait(proc, 60) != 0:
             return "the next start failed"
+        if torn and "unvollständig" not in self.log("next.log"):
+            return "a torn last record was not reported at the next start"
         if os.path.exists(self.db + ".mirvalo-umbau"):
             return "the next start left the rebuild folder"
         told = "zu Ende geführt" in self.log("next.log") or "zurückgenommen" in self.log("next.log")
@@ -215,8 +292,8 @@ class Trial:
         state = self.classify()
         if state.startswith(("broken", "mixed")):
             return "after the next start: " + state
-        self.outcome = state + (" (mended)" if pending else "")
-        if "\nFehler\t" in "\n" + self.log():
+        self.outcome = state + (" (mended)" if pending else "") + (" (torn record repaired)" if torn else "")
+        if any(caption in "\n" + self.log() for caption in ("\nFehler\t", "\nTermine übernehmen\t", "\nNotizen\t")):
             self.outcome += " (failure reported)"
         if self.command == "reencipher":
             pw = self.stored_password()
@@ -226,7 +303,7 @@ class Trial:
                 # Killed after the options stored the new password but before the
                 # re-enciphering began: as if the user had answered "Nein".
                 self.outcome += " (before re-enciphering)"
-        if self.command == "settings":
+        if self.command in ("settings", "notes"):
             with open(os.path.join(self.home, "Mirvalo.ini"), encoding="utf-8") as f:
                 ini = f.read()
             if "db_path=%s" % self.db not in ini or "Save_Path=" not in ini:
@@ -235,13 +312,17 @@ class Trial:
 
 
 def calibrate(command):
-    """How long the command takes without a fault, and that it does what it should."""
+    """How long the command takes without a fault and how many writes to files it
+    makes, and that it does what it should."""
     t = Trial(command, "calibrate", 1)
     try:
         t.setup()
         start = time.monotonic()
-        rc = t.wait(t.start(t.script()))
+        counted = os.path.join(t.root, "writes")
+        rc = t.wait(t.start(t.script(), env_extra={"LD_PRELOAD": ARGS.shim, "MIRVALO_WRITE_COUNT": counted}))
         elapsed = time.monotonic() - start
+        with open(counted) as f:
+            WRITES[command] = int(f.read())
         state = t.classify()
         want = "old" if command == "settings" else "new"
         if rc != 0 or state != want:
@@ -250,6 +331,8 @@ def calibrate(command):
     finally:
         t.cleanup()
 
+
+WRITES = {}  # writes to files of each command's run, from the calibration
 
 SYSCALLS = [("rename", 40), ("renameat2", 10), ("fsync", 60), ("fdatasync", 60), ("unlink", 30), ("mkdir", 6),
             ("pwrite64", 600), ("write", 600), ("openat", 200)]
@@ -273,18 +356,16 @@ def run_trial(command, mode, seed, duration):
                 os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
             t.note = "killed after %.2f s" % delay
-        elif mode in ("syscall", "enospc"):
-            if mode == "syscall":
-                name, most = t.rng.choice(SYSCALLS)
-                n = t.rng.randint(1, most)
-                inject = ["-e", "trace=%s" % name, "-e", "inject=%s:signal=KILL:when=%d" % (name, n)]
-                t.note = "kill at %s #%d" % (name, n)
-            else:
-                n = t.rng.randint(1, 80)
-                inject = ["-e", "trace=write,pwrite64", "-e", "inject=write,pwrite64:error=ENOSPC:when=%d+" % n]
-                t.note = "ENOSPC from write #%d on" % n
-            proc = t.start(lines, prefix=[STRACE, "-f", "-qq", "-o", "/dev/null"] + inject)
-            t.wait(proc)
+        elif mode == "syscall":
+            name, most = t.rng.choice(SYSCALLS)
+            n = t.rng.randint(1, most)
+            inject = ["-e", "trace=%s" % name, "-e", "inject=%s:signal=KILL:when=%d" % (name, n)]
+            t.note = "kill at %s #%d" % (name, n)
+            t.wait(t.start(lines, prefix=[STRACE, "-f", "-qq", "-o", "/dev/null"] + inject))
+        elif mode == "enospc":
+            n = t.rng.randint(1, WRITES[command])
+            t.note = "ENOSPC from file write #%d on" % n
+            t.wait(t.start(lines, env_extra={"LD_PRELOAD": ARGS.shim, "MIRVALO_ENOSPC_FROM": str(n)}))
         elif mode == "tmpfs":
             t.wait(t.start(lines))
         elif mode == "second":
@@ -318,6 +399,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--mirvalo", required=True)
     p.add_argument("--fixture", required=True)
+    p.add_argument("--shim", required=True, help="the preloaded library of the full-disk trials")
     p.add_argument("--seed", type=int, default=int(os.environ.get("MIRVALO_FAULTS_SEED", "0")) or None)
     # The runs mostly wait (the program's pauses while it opens the database), so
     # four at a time suit two cores as well.
@@ -325,17 +407,22 @@ def main():
     ARGS = p.parse_args()
     full = os.environ.get("MIRVALO_FAULTS_FULL") == "1"
     ARGS.records = 3000 if full else 800
+    ARGS.series = 5000 if full else 1000
+    # The new notes: large enough that writing them takes many system calls.
+    ARGS.notes_text = "".join("Notiz %06d: Einkauf, Termin, Anruf – äöü ß\n" % i for i in range(60000 if full else 20000))
     seed = ARGS.seed or random.randrange(1, 1 << 30)
     print("seed %d (MIRVALO_FAULTS_SEED=%d repeats this run)" % (seed, seed), flush=True)
     rng = random.Random(seed)
     durations = {c: calibrate(c) for c in COMMANDS}
     print("durations: " + ", ".join("%s %.1f s" % kv for kv in durations.items()), flush=True)
+    print("writes to files: " + ", ".join("%s %d" % kv for kv in WRITES.items()), flush=True)
 
-    counts = {"random": 60, "syscall": 150, "enospc": 30, "tmpfs": 30, "second": 20} if full else \
-        {"random": 6, "syscall": 8, "enospc": 3, "tmpfs": 3, "second": 2}
+    # Each command in each mode at least once in the short form as well.
+    counts = {"random": 70, "syscall": 210, "enospc": 35, "tmpfs": 35, "second": 20} if full else \
+        {"random": 7, "syscall": 14, "enospc": 7, "tmpfs": 7, "second": 2}
     if not STRACE:
         print("strace not found: the system-call trials are skipped")
-        counts["syscall"] = counts["enospc"] = 0
+        counts["syscall"] = 0
     plan = []
     for mode, n in counts.items():
         for i in range(n):

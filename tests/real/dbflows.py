@@ -153,7 +153,59 @@ def reorganise_keeps_links(exe):
             raise Failure("the next contact would get KontId %s, which the appointment links to" % kont_counter(s))
 
 
-FLOWS = {f.__name__: f for f in (closed_database_commands, relative_paths, reorganise_keeps_links)}
+def damaged_file_offer(exe):
+    """A torn last record at start: the offer is answered by keys, once with the
+    newest copy taken back, once with the repair; the files tell what happened."""
+    with h.Session(exe) as s:
+        kalender = os.path.join(s.home, "kalender.db")
+        save = os.path.join(s.home, "DB_SAVE")
+        os.mkdir(save)
+        # An older and the newest copy of the database ("Datenbasis sichern" names them so).
+        for suffix, text in (("_261120080000", "aus der alten Sicherung"), ("_261201120000", "aus der Sicherung")):
+            h.write_appointments(os.path.join(save, "kalender.db" + suffix),
+                                 [{"KalId": 1, "Day": 1, "Month": 12, "Year": 2026, "Text": text}])
+            h.write_next_id(os.path.join(save, "next_id.db" + suffix), kal=2)
+        h.write_appointments(kalender, [{"KalId": n, "Day": n, "Month": 1, "Year": 2027, "Text": "Termin %d" % n}
+                                        for n in (1, 2, 3)])
+        h.write_next_id(os.path.join(s.home, "next_id.db"), kal=4)
+        whole = s.read_bytes(kalender)
+        torn = whole + whole[216:316]  # an append cut off after 100 bytes
+        with open(kalender, "wb") as f:
+            f.write(torn)
+
+        # "Sicherung zurückholen": from "Abbrechen", the default, two buttons back.
+        s.start_app()
+        offer = s.window("^Datenbank beschädigt$")
+        offer.activate()
+        s.key("shift+Tab", "shift+Tab", "space")
+        answer_message(s, "^Hinweis$")
+        s.window("^Mirvalo$")
+        recs = h.read_appointments(kalender)
+        if [r["Text"] for r in recs] != ["aus der Sicherung"]:
+            raise Failure("the newest copy was not taken back: %s" % [r["Text"] for r in recs])
+        kept = [n for n in os.listdir(save) if n.startswith("kalender.db_vor_Wiederherstellung_")]
+        if len(kept) != 1 or s.read_bytes(os.path.join(save, kept[0])) != torn:
+            raise Failure("the damaged database was not kept: %s" % os.listdir(save))
+        if os.path.exists(os.path.join(s.home, ".mirvalo-umbau")):
+            raise Failure("the restore left its switch folder")
+        s.stop_app()
+
+        # The restored file torn in its turn: "Reparieren", one button back, keeps its whole records.
+        whole = s.read_bytes(kalender)
+        with open(kalender, "wb") as f:
+            f.write(whole + whole[216:400])
+        s.start_app()
+        offer = s.window("^Datenbank beschädigt$")
+        offer.activate()
+        s.key("shift+Tab", "space")
+        answer_message(s, "^Hinweis$")
+        s.window("^Mirvalo$")
+        if s.read_bytes(kalender) != whole:
+            raise Failure("the repair did not keep exactly the whole records")
+
+
+FLOWS = {f.__name__: f for f in (closed_database_commands, relative_paths, reorganise_keeps_links,
+                                 damaged_file_offer)}
 
 if __name__ == "__main__":
     h.main(FLOWS)

@@ -3,6 +3,7 @@
 // record. Each write in turn is made to fail; the files as they stand at that
 // moment (what a kill leaves) and after the failed operation are both checked.
 #include "platform/FileError.h"
+#include "store/RecordCheck.h"
 #include "store/StoreFixture.h"
 
 #include <filesystem>
@@ -57,10 +58,23 @@ struct Version {
 class CrashOrderTest : public StoreTest {
 protected:
     // The appointment recNo in the database of folder, or nothing when it has no such record.
+    // What the program shows after a crash: a last record the crash tore is
+    // refused at open and repaired (the user's choice; every whole record kept).
     static std::optional<Version> Stored(const std::string& folder, int recNo) {
         TDataBase other;
         other.SetDirectory(folder);
-        EXPECT_TRUE(other.Open(1000));
+        for (int mended = 0;; ++mended) {
+            try {
+                EXPECT_TRUE(other.Open(1000));
+                break;
+            } catch (const DamagedFileError& e) {
+                EXPECT_TRUE(e.osMessage().find("unvollständig") != std::string::npos) << e.osMessage();
+                if (mended == 3) {
+                    throw;
+                }
+                RepairRecords(e.path(), e.RecLen(), e.path() + ".beschaedigt");
+            }
+        }
         TKalRec back;
         back.RecNo = recNo;
         if (recNo >= other.KalRecordCount() || !other.ReadTermin(back)) {
