@@ -32,6 +32,7 @@ namespace mirvalo {
 
 namespace {
 
+constexpr int kQuickYearRecords = 20000; // appointments (4.3 MB of kalender.db)
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
@@ -286,15 +287,16 @@ void TKalendForm::TodayChanged() {
 }
 
 void TKalendForm::LoadYear() {
-    BusyCursor busy;
     // The marks come straight from the database's list, which keeps its records for
     // the next selection to reuse: a step through the years allocates nothing.
     // Without a database (a failed change of directory) the calendar shows no marks.
     static const TKalRecList none;
+    const bool open = owner_ != nullptr && owner_->DataBase().IsOpen();
+    // A year of a database of some thousand appointments is read in well under a
+    // millisecond: the hourglass would only flicker, so it shows for large ones.
+    const BusyCursor busy(open && owner_->DataBase().KalRecordCount() > kQuickYearRecords);
     const TKalRecList& year =
-        owner_ != nullptr && owner_->DataBase().IsOpen()
-            ? owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_))
-            : none;
+        open ? owner_->DataBase().SelectTermine(YearTemplate(view_.DisplayYear, stateFilter_, periodFilter_)) : none;
     ComputeDayMarks(marks_, year, view_.DisplayYear);
     CountDayAppointments(counts_, year, view_.DisplayYear);
     statusPanel_->setText(statuses_.Get({view_.DisplayYear, year.Count()}, [&] {

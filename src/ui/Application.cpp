@@ -8,10 +8,39 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <fontconfig/fontconfig.h>
+#include <system_error>
+#include <thread>
 
 namespace mirvalo {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// Fontconfig reads its configuration and font caches (about 5 ms) the first
+// time the program measures a text, which the main window does first. Begun on
+// a thread of its own while the application connects to the display and loads
+// its plugins, that wait is over by the time the window is built. Fontconfig
+// initialises once however many threads ask.
+std::thread& FontConfigLoader() {
+    static std::thread loader;
+    return loader;
+}
+
+int& StartLoadingFontConfig(int& argc) {
+    try {
+        FontConfigLoader() = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread: Qt loads it when it first needs it, as without this.
+    }
+    return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(StartLoadingFontConfig(argc), argv) {
+    if (FontConfigLoader().joinable()) {
+        FontConfigLoader().join();
+    }
     setApplicationName(QStringLiteral("Mirvalo"));
     // The desktop finds the installed entry and icon by this name.
     setDesktopFileName(QStringLiteral(MIRVALO_APP_ID));

@@ -8,10 +8,23 @@ namespace mirvalo {
 
 class BusyCursor {
 public:
-    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    // shown = false: the operation is known to end at once, and no cursor
+    // changes (the first hourglass loads the cursor theme's animation).
+    explicit BusyCursor(bool shown = true) : shown_(shown) {
+        if (shown_) {
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        }
+    }
+    ~BusyCursor() {
+        if (shown_) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool shown_;
 };
 
 // Lets the user interface process pending events.
