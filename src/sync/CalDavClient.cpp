@@ -111,7 +111,7 @@ void CalDavClient::Send(const QByteArray& verb, const QUrl& url, const DavHeader
         reply->deleteLater();
         DavReply r;
         r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r.Body = reply->readAll();
+        r.Body = reply->isOpen() ? reply->readAll() : QByteArray();
         r.ETag = reply->rawHeader("ETag");
         r.Location = reply->url().resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
         const QSslCertificate cert = reply->sslConfiguration().peerCertificate().isNull()

@@ -1,9 +1,12 @@
 // Rounds of random changes on both sides, in some rounds a sync killed at a
-// random moment (kill -9, a child process), then a clean sync: afterwards both
+// random moment (kill -9, a child process) or one that meets a failing server
+// or network (a proxy answers one request with an error status, no answer or
+// a dropped connection), then a clean sync: afterwards both
 // sides hold exactly what the model expects, nothing lost, nothing doubled,
 // and what the other device wrote (attendees, X- properties) is still there.
 // MIRVALO_SYNC_ROUNDS sets the number of rounds (the short run has 6),
 // MIRVALO_SYNC_SEED the seed.
+#include "FaultProxy.h"
 #include "SyncFixture.h"
 
 #include <QElapsedTimer>
@@ -27,6 +30,12 @@ int EnvNumber(const char* name, int fallback) {
 
 TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
     StartServer();
+    std::string why;
+    const std::unique_ptr<FaultProxy> proxy = FaultProxy::Start(server_->Base(), &why);
+    ASSERT_TRUE(proxy) << why;
+    // Every sync goes through the proxy (another address would be another
+    // collection); it fails requests only in the rounds that ask for it.
+    account_.CalendarUrl = proxy->Via(account_.CalendarUrl);
     const int rounds = EnvNumber("MIRVALO_SYNC_ROUNDS", 6);
     const unsigned seed = static_cast<unsigned>(EnvNumber("MIRVALO_SYNC_SEED", static_cast<int>(time(nullptr))));
     std::mt19937 rng(seed);
@@ -35,7 +44,7 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
     std::set<QString> phoneUids;
     std::map<std::string, QString> uidOf; // summary -> UID, from the last list
     int counter = 0;
-    int killed = 0, conflicts = 0, syncs = 0;
+    int killed = 0, conflicts = 0, syncs = 0, failed = 0;
     QElapsedTimer clock;
     clock.start();
     qint64 cleanSyncMs = 0;
@@ -128,9 +137,36 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
         }
         server_->Phone({QStringLiteral("batch")}, QJsonDocument(batch).toJson());
 
-        // Some rounds: a sync killed at one of its steps, or after a random time.
-        const int mode = static_cast<int>(rng() % 3);
-        if (mode != 0) {
+        // Some rounds: a sync killed at one of its steps, or after a random time,
+        // or one that meets a fault of the server or the network.
+        const int mode = static_cast<int>(rng() % 4);
+        if (mode == 3) {
+            static const char* const verbs[] = {"REPORT", "PROPFIND", "PUT", "DELETE"};
+            static const char* const actions[] = {"status", "status", "stall", "drop"};
+            static const int statuses[] = {403, 404, 500, 503};
+            Fault f;
+            f.Method = QString::fromLatin1(verbs[rng() % 4]);
+            f.Nth = 1 + static_cast<int>(rng() % 2);
+            f.Action = QString::fromLatin1(actions[rng() % 4]);
+            f.Status = statuses[rng() % 4];
+            if (f.Method == QLatin1String("DELETE") && f.Status == 404) {
+                f.Status = 500; // a 404 to a deletion says it is gone: the engine believes it, rightly
+            }
+            proxy->Set({f});
+            const int timeout = account_.TimeoutMs;
+            account_.TimeoutMs = 3000;
+            const SyncReport faulty = Sync();
+            account_.TimeoutMs = timeout;
+            proxy->Clear();
+            if (qEnvironmentVariableIsSet("MIRVALO_SYNC_VERBOSE")) {
+                std::printf("round %d: %s #%d %s %d: %s\n", round, qPrintable(f.Method), f.Nth, qPrintable(f.Action),
+                            f.Status, qPrintable(faulty.Message));
+            }
+            if (!faulty.Ok) {
+                ++failed;
+                EXPECT_TRUE(faulty.Message.contains(QStringLiteral("abgebrochen"))) << faulty.Message.toStdString();
+            }
+        } else if (mode != 0) {
             QProcess child;
             QStringList args{QString::fromStdString(dir_.Path()), account_.CalendarUrl.toString(), account_.User,
                              account_.Password};
@@ -179,8 +215,8 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
         }
         ASSERT_EQ(there, expected);
     }
-    std::printf("random sync: seed %u, %d rounds, %d syncs killed, %d conflicts, %zu appointments at the end, "
-                "%lld ms in all, %lld ms in the clean syncs\n",
-                seed, rounds, killed, conflicts, model.size(), static_cast<long long>(clock.elapsed()),
+    std::printf("random sync: seed %u, %d rounds, %d syncs killed, %d failed at a fault, %d conflicts, %zu "
+                "appointments at the end, %lld ms in all, %lld ms in the clean syncs\n",
+                seed, rounds, killed, failed, conflicts, model.size(), static_cast<long long>(clock.elapsed()),
                 static_cast<long long>(cleanSyncMs));
 }
