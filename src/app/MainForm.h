@@ -220,7 +220,6 @@ private:
     bool OpenMending(int timeoutMs);
     // The offer for one refused file; true when a mending was tried.
     bool OfferMend(const class DamagedFileError& e);
-    bool followReportQueued_ = false;
     bool BackupTo(const std::vector<BackupItem>& items, const QString& what);
     void WireStartMenus();
     // Tells the user why the start cannot go on and lets the program end.
@@ -244,6 +243,7 @@ private:
     std::string activePassword_;
     bool connectFailed_ = false;
     bool closeConfirmed_ = false;
+    bool followReportQueued_ = false; // a report of another program's mended rebuild is on its way
     bool shown_ = false;
     int startMonth_ = 0;
     int startYear_ = 0;

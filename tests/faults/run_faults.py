@@ -7,15 +7,18 @@ program on it with a script (MIRVALO_AUTOPILOT, the program's documented
 scripted run: it answers the dialog seam and triggers the menu commands through
 their actions) and interrupts it: kill -9 at a random moment, kill -9 at the
 N-th call of a chosen system call (strace inject), ENOSPC from the N-th write to
-a file on (a preloaded shim: the event loop's own writes must go through), a small tmpfs that fills up, or a second instance that
-reorganises the same database at the same time. The commands: reorganisation,
-import, "Neu anlegen", re-enciphering, the settings save, the generator storing
-a series of thousands of appointments, and the notes editor's save. Then the checker (dbcheck.py,
+a file on (a preloaded shim: the event loop's own writes must go through), a
+small tmpfs that fills up, or a second instance that reorganises the same
+database at the same time. The commands: reorganisation, import, "Neu anlegen",
+re-enciphering, the settings save, the generator storing a series of thousands
+of appointments, the notes editor's save, and taking back the newest automatic
+copy for a kalender.db whose last record is torn. Then the checker (dbcheck.py,
 which reads the files by their layout alone) checks the four files, the program
 is started once more (it finishes or rolls back an interrupted rebuild and says
 so), and the files are checked again: every database must be whole and hold
-either the old content or the new, and the stored password must be the one the
-appointments carry.
+either the old content or the new (for the generator: the old records and a
+prefix of the series; for the notes: Notizen.db the old or the new notes), and
+the stored password must be the one the appointments carry.
 
 The short form runs in `make test`; MIRVALO_FAULTS_FULL=1 runs the full counts.
 The last line is "N passed, M failed".
@@ -37,7 +40,7 @@ import dbcheck  # noqa: E402
 
 ARGS = None
 STRACE = shutil.which("strace")
-COMMANDS = ["reorganise", "import", "empty", "reencipher", "settings", "generator", "notes"]
+COMMANDS = ["reorganise", "import", "empty", "reencipher", "settings", "generator", "notes", "restore"]
 # The generator's series: one appointment a day from tomorrow on, each stored on
 # its own (crash-safe), so a killed series leaves a prefix of it.
 SERIES_TEXT = b"Fehlerprobe-Serie"
@@ -127,6 +130,20 @@ class Trial:
             self.new_sig = dbcheck.signature(odb)
             self.others["new, reorganised"] = dbcheck.signature(odb, live_only=True)
             shutil.rmtree(other)
+        elif self.command == "restore":
+            # The newest automatic copy is another database; kalender.db's last record is torn.
+            other = os.path.join(self.root, "other") + "/"
+            os.makedirs(other)
+            self.fixture("make-db", other, count // 2, self.seed + 100000)
+            _, odb = dbcheck.read(other)
+            self.new_sig = dbcheck.signature(odb)
+            os.makedirs(self.home + "DB_SAVE")
+            for name in ("kalender.db", "memo.db", "kontakte.db", "next_id.db"):
+                shutil.copyfile(other + name, self.home + "DB_SAVE/" + name + "_261201120000")
+            shutil.rmtree(other)
+            with open(self.db + "kalender.db", "rb+") as f:
+                whole = f.read()
+                f.write(whole[dbcheck.KAL_LEN:dbcheck.KAL_LEN + 100])
         elif self.command == "reencipher":
             kal = sorted(b[:51] + self.cv_new + b[59:] if b[51:59] == self.cv_old else b for b in self.old_sig[0])
             self.new_sig = (tuple(kal), self.old_sig[1])
@@ -146,6 +163,8 @@ class Trial:
         lines = []
         if self.password:
             lines += ["fill PWDForm MaskEdit1 %s" % self.password, "click PWDForm BitBtnOK"]
+        if self.command == "restore":
+            lines += ["answer 6", "answer 1"]  # at start: "Sicherung zurückholen", then its message
         if self.command == "reorganise":
             lines += ["menu MenuReorganisierenClick", "answer 1", "answer 7"]
         elif self.command == "import":
@@ -277,8 +296,11 @@ class Trial:
             torn = state.startswith("broken") and dbcheck.only_torn(self.db)
             if state.startswith(("broken", "mixed")) and not torn:
                 return "after the kill: " + state
-        # The next start finishes or rolls back, and says so.
-        answers = ["answer 4", "answer 1"] if torn else []
+        # The next start finishes or rolls back, and says so. A file still torn
+        # (a restore killed before its switch) is repaired there.
+        answers = ["answer 4", "answer 1"] if torn or self.command == "restore" else []
+        if answers and os.path.exists(self.disk + "filler"):
+            os.remove(self.disk + "filler")  # a repair needs room: the user frees some first
         proc = self.start(answers + ["click PWDForm BitBtnKeinPwd", "quit"], log="next.log")
         if self.wait(proc, 60) != 0:
             return "the next start failed"
@@ -418,8 +440,8 @@ def main():
     print("writes to files: " + ", ".join("%s %d" % kv for kv in WRITES.items()), flush=True)
 
     # Each command in each mode at least once in the short form as well.
-    counts = {"random": 70, "syscall": 210, "enospc": 35, "tmpfs": 35, "second": 20} if full else \
-        {"random": 7, "syscall": 14, "enospc": 7, "tmpfs": 7, "second": 2}
+    counts = {"random": 80, "syscall": 240, "enospc": 40, "tmpfs": 40, "second": 20} if full else \
+        {"random": 8, "syscall": 16, "enospc": 8, "tmpfs": 8, "second": 2}
     if not STRACE:
         print("strace not found: the system-call trials are skipped")
         counts["syscall"] = 0
