@@ -50,8 +50,11 @@ bool TMainForm::OfferMend(const DamagedFileError& e) {
     QString text = Q(e.osMessage()) + QStringLiteral("\n\n");
     std::vector<DialogButton> buttons;
     if (copy) {
-        text += QStringLiteral("„Sicherung zurückholen“ ersetzt die ganze Datenbasis durch die neueste automatische "
-                               "Sicherung vom %1 aus dem Sicherungs-Pfad\n%2\nWas seitdem gespeichert wurde, fehlt "
+        // The copies carry no trace of the directory they were made of: the
+        // user is told when this one was made and where it lies.
+        text += QStringLiteral("„Sicherung zurückholen“ ersetzt die ganze Datenbasis durch die neueste Sicherung im "
+                               "Sicherungs-Pfad\n%2\nvom %1 (die automatische vor Import, Reorganisation und "
+                               "Neuanlage oder die von „Datenbasis sichern“). Was seitdem gespeichert wurde, fehlt "
                                "dann.\n\n")
                     .arg(Q(copy->When()), Q(folder));
         buttons.push_back({QStringLiteral("Sicherung zurückholen"), mrYes});
