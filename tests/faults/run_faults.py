@@ -93,18 +93,6 @@ class Trial:
         self.write_ini(self.home, self.password)
         problems, old = dbcheck.read(self.db)
         assert not problems, problems
-        if free_share is not None:
-            # The disk is filled up to a free space of a share of the database's size.
-            size = sum(os.path.getsize(self.db + n) for n in os.listdir(self.db))
-            st = os.statvfs(self.disk)
-            keep = int(size * free_share)
-            filler = st.f_bavail * st.f_frsize - keep
-            with open(self.disk + "filler", "wb") as f:
-                while filler > 0:
-                    n = min(filler, 1 << 20)
-                    f.write(b"\0" * n)
-                    filler -= n
-            self.note = "tmpfs with %d KiB free for a database of %d KiB" % (keep // 1024, size // 1024)
         if self.command == "notes":
             with open(self.home + "Notizen.db", "wb") as f:
                 f.write(OLD_NOTES.replace("\n", "\r\n").encode("utf-8"))
@@ -149,6 +137,19 @@ class Trial:
             self.new_sig = (tuple(kal), self.old_sig[1])
         else:
             self.new_sig = self.old_sig
+        if free_share is not None:
+            # Last, once everything is in place: the disk is filled up to a free
+            # space of a share of the database's size.
+            size = sum(os.path.getsize(self.db + n) for n in os.listdir(self.db))
+            st = os.statvfs(self.disk)
+            keep = int(size * free_share)
+            filler = st.f_bavail * st.f_frsize - keep
+            with open(self.disk + "filler", "wb") as f:
+                while filler > 0:
+                    n = min(filler, 1 << 20)
+                    f.write(b"\0" * n)
+                    filler -= n
+            self.note = "tmpfs with %d KiB free for a database of %d KiB" % (keep // 1024, size // 1024)
         return True
 
     def check_value(self, password):
