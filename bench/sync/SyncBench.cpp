@@ -3,6 +3,13 @@
 // with nothing changed (one request; the CPU time is this program's own).
 // Radicale is started here on 127.0.0.1 with a free port and a folder of its
 // own, and stopped by process id. Run: ./build/bench/mirvalo_sync_bench
+//
+// Radicale keeps a cache per collection (.Radicale.cache: each item parsed,
+// and its history for sync tokens) that it fills on the first request touching
+// an item, with synced file writes per item. Every first sync, ours and
+// vdirsyncer's, is therefore timed twice from the same server state: /cold
+// with that cache removed just before (as after the files were written into
+// the folder), /warm with the items cached (a server that has answered before).
 #include "SyncServers.h"
 #include "platform/Timing.h"
 #include "store/DataBase.h"
@@ -17,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <ctime>
 
 using namespace mirvalo;
@@ -64,10 +72,17 @@ DavServer& Server() {
     return *server;
 }
 
+QString CacheFolder() {
+    return Server().StorageFolder() + QStringLiteral("/collection-root/anna/kalender/.Radicale.cache");
+}
+
 struct SyncRun {
     bool ok = false;
     int requests = 0;
     double cpuMs = 0;
+    // Wall time of the phases: listing the changes, fetching the events, the
+    // decisions with the local changes and the writes to the server.
+    double listMs = 0, fetchMs = 0, localMs = 0;
     QString message;
 };
 
@@ -80,6 +95,15 @@ SyncRun RunSync(TDataBase& db, const std::string& dir, QNetworkAccessManager& na
     SyncEngine engine(db, dir, account, &nam);
     engine.Confirm = [](const SyncQuestion&) { return true; };
     SyncRun run;
+    QElapsedTimer wall;
+    qint64 fetchAt = -1, decideAt = -1;
+    engine.OnStep = [&](const char* step) {
+        if (fetchAt < 0 && std::strcmp(step, "fetch") == 0) {
+            fetchAt = wall.elapsed();
+        } else if (decideAt < 0 && std::strcmp(step, "decide") == 0) {
+            decideAt = wall.elapsed();
+        }
+    };
     bool done = false;
     QObject::connect(&engine, &SyncEngine::Finished, [&](const SyncReport& r) {
         run.ok = r.Ok;
@@ -90,12 +114,40 @@ SyncRun RunSync(TDataBase& db, const std::string& dir, QNetworkAccessManager& na
     QEventLoop loop;
     QObject::connect(&engine, &SyncEngine::Finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     const std::clock_t cpu = std::clock();
+    wall.start();
     engine.Start();
     if (!done) {
         loop.exec();
     }
     run.cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    const auto end = static_cast<double>(wall.elapsed());
+    const double decide = decideAt < 0 ? end : static_cast<double>(decideAt);
+    const double fetch = fetchAt < 0 ? decide : static_cast<double>(fetchAt);
+    run.listMs = fetch;
+    run.fetchMs = decide - fetch;
+    run.localMs = end - decide;
     return run;
+}
+
+// Items cached by the server: an untimed first sync fills the cache when it is
+// not complete.
+void WarmServer(QNetworkAccessManager& nam) {
+    if (QDir(CacheFolder() + QStringLiteral("/item")).entryList(QDir::Files).size() >= kEvents) {
+        return;
+    }
+    QTemporaryDir dir;
+    TDataBase db;
+    db.SetDirectory(dir.path().toStdString() + "/");
+    db.Open(5000);
+    RunSync(db, dir.path().toStdString(), nam);
+}
+
+void ServerState(bool warm, QNetworkAccessManager& nam) {
+    if (warm) {
+        WarmServer(nam);
+    } else {
+        QDir(CacheFolder()).removeRecursively();
+    }
 }
 
 void BM_FirstSync10000FromRadicale(benchmark::State& state) {
@@ -103,6 +155,9 @@ void BM_FirstSync10000FromRadicale(benchmark::State& state) {
     QNetworkAccessManager nam;
     Timing::Get().openPauseMs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ServerState(state.range(0) == 1, nam);
+        state.ResumeTiming();
         QTemporaryDir dir;
         TDataBase db;
         db.SetDirectory(dir.path().toStdString() + "/");
@@ -114,9 +169,11 @@ void BM_FirstSync10000FromRadicale(benchmark::State& state) {
         }
         state.counters["requests"] = run.requests;
         state.counters["cpu_ms"] = run.cpuMs;
+        state.counters["list_ms"] = run.listMs;
+        state.counters["fetch_ms"] = run.fetchMs;
+        state.counters["local_ms"] = run.localMs;
     }
 }
-BENCHMARK(BM_FirstSync10000FromRadicale)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NoChangeSync10000(benchmark::State& state) {
     Server();
@@ -137,11 +194,11 @@ void BM_NoChangeSync10000(benchmark::State& state) {
     state.counters["requests"] = requests;
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_NoChangeSync10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // vdirsyncer syncing the same calendar into a folder.
 void BM_VdirsyncerFirstAndNoChangeSync(benchmark::State& state) {
     Server();
+    QNetworkAccessManager nam;
     QTemporaryDir dir;
     const QString config = dir.path() + QStringLiteral("/config");
     QDir().mkpath(dir.path() + QStringLiteral("/local"));
@@ -165,6 +222,7 @@ void BM_VdirsyncerFirstAndNoChangeSync(benchmark::State& state) {
         return std::pair<qint64, int>(t.elapsed(), p.exitCode());
     };
     run({QStringLiteral("discover")});
+    ServerState(state.range(0) == 1, nam);
     for (auto _ : state) {
         const auto first = run({QStringLiteral("sync")});
         const auto again = run({QStringLiteral("sync")});
@@ -176,7 +234,34 @@ void BM_VdirsyncerFirstAndNoChangeSync(benchmark::State& state) {
     state.counters["files"] =
         static_cast<double>(QDir(dir.path() + QStringLiteral("/local")).entryList(QDir::Files).size());
 }
-BENCHMARK(BM_VdirsyncerFirstAndNoChangeSync)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Registered in the order they run: each of our first syncs right beside
+// vdirsyncer's from the same server state.
+BENCHMARK(BM_FirstSync10000FromRadicale)
+    ->ArgName("warm")
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_VdirsyncerFirstAndNoChangeSync)
+    ->ArgName("warm")
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_FirstSync10000FromRadicale)
+    ->ArgName("warm")
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_VdirsyncerFirstAndNoChangeSync)
+    ->ArgName("warm")
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_NoChangeSync10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -114,6 +114,32 @@ void SyncEngine::AddFromServer(const std::string& uid, const std::string& href, 
     state_.Put(item);
 }
 
+// The links are written in the same transaction as the appointments' batch: a
+// crash before its commit leaves appointments the next sync links by content.
+void SyncEngine::AddNewHere(std::vector<NewHere>& adds) {
+    if (adds.empty()) {
+        return;
+    }
+    std::vector<TKalRec> recs;
+    recs.reserve(adds.size());
+    for (const NewHere& add : adds) {
+        recs.push_back(add.Rec);
+        recs.back().KalId = 0;
+        recs.back().MemoId = 0;
+    }
+    db_.AddTermine(recs);
+    for (std::size_t i = 0; i < adds.size(); ++i) {
+        SyncItem& item = adds[i].Item;
+        item.KalId = recs[i].KalId;
+        item.Hash = RecordHash(adds[i].Rec);
+        state_.Put(item);
+        local_[item.KalId] = std::move(recs[i]);
+        report_.TouchedHere.push_back(item.KalId);
+        ++report_.AddedHere;
+    }
+    adds.clear();
+}
+
 void SyncEngine::RetireSeries(const std::string& uid) {
     for (const std::int32_t id : state_.Occurrences(uid)) {
         if (auto it = local_.find(id); it != local_.end() && it->second.State != 'L') {
@@ -207,7 +233,7 @@ void SyncEngine::Decide() {
         }
         const bool poolFilled = !pool.empty();
 
-        std::vector<std::function<void()>> ops;
+        std::vector<LocalOp> ops;
         SyncQuestion q;
         q.LinkedCount = static_cast<int>(items.size());
         const QDateTime nowUtc = Clock::Now().toUTC();
@@ -236,10 +262,7 @@ void SyncEngine::Decide() {
                 return;
             }
             ++q.FromServer;
-            ops.push_back([this, uid, href, rem, rec] {
-                AddFromServer(uid, href, rem, rec);
-                ++report_.AddedHere;
-            });
+            ops.emplace_back(NewHere{{uid, href, rem.ETag, 0, {}, rem.Ics, false}, rec});
         };
 
         for (const SyncItem& stored : items) {
@@ -491,10 +514,17 @@ void SyncEngine::Decide() {
             state_.Begin();
             {
                 TDataBase::Bulk bulk(db_);
+                std::vector<NewHere> adds;
                 for (std::size_t i = from; i < std::min(ops.size(), from + kOpsPerCommit); ++i) {
                     Step("local");
-                    ops[i]();
+                    if (ops[i].Add) {
+                        adds.push_back(std::move(*ops[i].Add));
+                        continue;
+                    }
+                    AddNewHere(adds); // the steps keep their order
+                    ops[i].Run();
                 }
+                AddNewHere(adds);
             }
             state_.Commit();
         }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,19 @@ private:
         std::string Hash;
     };
 
+    // A new appointment from the server; those of one batch of local steps are
+    // added in one write.
+    struct NewHere {
+        SyncItem Item; // the link, without its KalId yet
+        TKalRec Rec;
+    };
+    struct LocalOp {
+        template <typename F> LocalOp(F run) : Run(std::move(run)) {}
+        explicit LocalOp(NewHere add) : Add(std::move(add)) {}
+        std::function<void()> Run;
+        std::optional<NewHere> Add;
+    };
+
     void BeginRound();
     void ListChanges(bool withToken);
     // refused: the server refused sync-collection just now.
@@ -133,6 +147,7 @@ private:
     bool LoadLocal();
     // The local side of the decisions (SyncDecide.cpp).
     void AddFromServer(const std::string& uid, const std::string& href, const Remote& rem, const TKalRec& rec);
+    void AddNewHere(std::vector<NewHere>& adds);
     void AddSeries(const std::string& uid, const std::string& href, const Remote& rem, const ServerEvent& ev);
     void RetireSeries(const std::string& uid);
     // The series' appointments become those of records, keeping the dates that stay.
