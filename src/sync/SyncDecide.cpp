@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kConflictPrefix = "Konflikt: ";
 constexpr std::string_view kSyncModifier = "CalDAV";
-constexpr std::size_t kOpsPerCommit = 200;
 
 using ByHash = std::multimap<std::string, std::int32_t>;
 
@@ -510,12 +509,13 @@ void SyncEngine::Decide() {
 
         // The local changes, in batches: each batch is on the disk before the
         // state that names it is committed.
-        for (std::size_t from = 0; from < ops.size(); from += kOpsPerCommit) {
+        const std::size_t perCommit = static_cast<std::size_t>(std::max(1, LocalStepsPerCommit));
+        for (std::size_t from = 0; from < ops.size(); from += perCommit) {
             state_.Begin();
             {
                 TDataBase::Bulk bulk(db_);
                 std::vector<NewHere> adds;
-                for (std::size_t i = from; i < std::min(ops.size(), from + kOpsPerCommit); ++i) {
+                for (std::size_t i = from; i < std::min(ops.size(), from + perCommit); ++i) {
                     Step("local");
                     if (ops[i].Add) {
                         adds.push_back(std::move(*ops[i].Add));
@@ -526,6 +526,7 @@ void SyncEngine::Decide() {
                 }
                 AddNewHere(adds);
             }
+            Step("commit"); // the batch is on the disk, its links not yet
             state_.Commit();
         }
         // Appointments new here (and conflict copies) go to the server under a

@@ -137,6 +137,7 @@ void SyncEngine::BeginRound() {
     toFetch_.clear();
     pushes_.clear();
     fetchPos_ = pushPos_ = 0;
+    fetching_ = 0;
     newToken_.clear();
     bool lacks = false;
     try {
@@ -276,52 +277,68 @@ void SyncEngine::OnListed() {
     FetchNext();
 }
 
+// The batches go out one after the other; the next is sent before an answer
+// is read, so the server works on it meanwhile. More may be under way at once
+// (MultigetsInFlight; the network access manager keeps up to six connections
+// to a host). Nothing is decided before all have answered.
 void SyncEngine::FetchNext() {
-    if (fetchPos_ >= toFetch_.size()) {
+    SendFetches();
+    if (fetching_ == 0 && fetchPos_ >= toFetch_.size()) {
         Decide();
-        return;
     }
-    QStringList hrefs;
-    const std::size_t end = std::min(toFetch_.size(), fetchPos_ + static_cast<std::size_t>(MultigetBatch));
-    for (std::size_t i = fetchPos_; i < end; ++i) {
-        hrefs.push_back(QString::fromUtf8(UrlOf(toFetch_[i]).path(QUrl::FullyEncoded).toUtf8()));
-    }
-    Step("fetch");
-    client_.Send("REPORT", account_.CalendarUrl, {{"Depth", "1"}}, MultigetBody(hrefs), [this, end](const DavReply& r) {
-        if (r.Status != 207) {
-            FailReply(r, QStringLiteral("Abruf der Termine"));
-            return;
-        }
-        const DavMultistatus ms = ParseMultistatus(r.Body);
-        if (!ms.Ok) {
-            Finish(false, AbortedText(QStringLiteral("Abruf der Termine"), ms.Error));
-            return;
-        }
-        std::set<std::string> answered;
-        for (const DavResponse& resp : ms.Responses) {
-            const std::string path = PathOf(resp.Href);
-            Remote& rem = remote_[path];
-            answered.insert(path);
-            if (resp.Status == 404 || (resp.CalendarData.isEmpty() && resp.Status != 0)) {
-                rem.Gone = true;
-                rem.Fetched = false;
-            } else if (!resp.CalendarData.isEmpty()) {
-                rem.Fetched = true;
-                rem.Gone = false;
-                rem.Ics = resp.CalendarData.toStdString();
-                if (!resp.ETag.isEmpty()) {
-                    rem.ETag = resp.ETag.toStdString();
-                }
-            }
-        }
-        for (std::size_t i = fetchPos_; i < end; ++i) {
-            if (answered.count(toFetch_[i]) == 0) {
-                remote_[toFetch_[i]].Gone = true; // not there any more
-            }
+}
+
+void SyncEngine::SendFetches() {
+    while (fetching_ < std::max(1, MultigetsInFlight) && fetchPos_ < toFetch_.size()) {
+        const std::size_t begin = fetchPos_;
+        const std::size_t end = std::min(toFetch_.size(), begin + static_cast<std::size_t>(std::max(1, MultigetBatch)));
+        QStringList hrefs;
+        for (std::size_t i = begin; i < end; ++i) {
+            hrefs.push_back(QString::fromUtf8(UrlOf(toFetch_[i]).path(QUrl::FullyEncoded).toUtf8()));
         }
         fetchPos_ = end;
-        FetchNext();
-    });
+        ++fetching_;
+        Step("fetch");
+        client_.Send("REPORT", account_.CalendarUrl, {{"Depth", "1"}}, MultigetBody(hrefs),
+                     [this, begin, end](const DavReply& r) { OnFetched(r, begin, end); });
+    }
+}
+
+void SyncEngine::OnFetched(const DavReply& r, std::size_t begin, std::size_t end) {
+    --fetching_;
+    if (r.Status != 207) {
+        FailReply(r, QStringLiteral("Abruf der Termine"));
+        return;
+    }
+    SendFetches();
+    const DavMultistatus ms = ParseMultistatus(r.Body);
+    if (!ms.Ok) {
+        Finish(false, AbortedText(QStringLiteral("Abruf der Termine"), ms.Error));
+        return;
+    }
+    std::set<std::string> answered;
+    for (const DavResponse& resp : ms.Responses) {
+        const std::string path = PathOf(resp.Href);
+        Remote& rem = remote_[path];
+        answered.insert(path);
+        if (resp.Status == 404 || (resp.CalendarData.isEmpty() && resp.Status != 0)) {
+            rem.Gone = true;
+            rem.Fetched = false;
+        } else if (!resp.CalendarData.isEmpty()) {
+            rem.Fetched = true;
+            rem.Gone = false;
+            rem.Ics = resp.CalendarData.toStdString();
+            if (!resp.ETag.isEmpty()) {
+                rem.ETag = resp.ETag.toStdString();
+            }
+        }
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+        if (answered.count(toFetch_[i]) == 0) {
+            remote_[toFetch_[i]].Gone = true; // not there any more
+        }
+    }
+    FetchNext();
 }
 
 void SyncEngine::PushNext() {

@@ -83,8 +83,15 @@ public:
     // a mass deletion stops.
     std::function<bool(const SyncQuestion&)> Confirm;
     MappingOptions Mapping;
-    int MultigetBatch = 100;
-    // For tests of crashes: called before each request and local step.
+    // Events fetched per calendar-multiget, and such requests under way at once.
+    // Radicale answers 10,000 events about a fifth faster in batches of 250 than
+    // of 100, and slower with two or more at once (it works on one at a time).
+    int MultigetBatch = 250;
+    int MultigetsInFlight = 1;
+    // Local steps per transaction of the state (and per write of new appointments).
+    int LocalStepsPerCommit = 200;
+    // For tests of crashes: called before each request and local step, and
+    // before each commit of the state ("commit").
     std::function<void(const char* step)> OnStep;
 
     void Start();
@@ -132,6 +139,8 @@ private:
     void ListByEtags(bool refused);
     void OnListed();
     void FetchNext();
+    void SendFetches();
+    void OnFetched(const DavReply& r, std::size_t begin, std::size_t end);
     void Decide();
     void PushNext();
     void Finish(bool ok, const QString& message);
@@ -173,6 +182,7 @@ private:
     std::map<std::string, Remote> remote_; // by href
     std::vector<std::string> toFetch_;
     std::size_t fetchPos_ = 0;
+    int fetching_ = 0; // batches under way
     std::vector<Push> pushes_;
     std::size_t pushPos_ = 0;
     std::map<std::int32_t, TKalRec> local_;                // by KalId, with memos

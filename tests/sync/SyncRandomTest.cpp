@@ -39,6 +39,9 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
     const int rounds = EnvNumber("MIRVALO_SYNC_ROUNDS", 6);
     const unsigned seed = static_cast<unsigned>(EnvNumber("MIRVALO_SYNC_SEED", static_cast<int>(time(nullptr))));
     std::mt19937 rng(seed);
+    // The batch sizes of each round's syncs (small, so that a round has several
+    // fetches and commits), from a generator of their own.
+    std::mt19937 sizes(seed ^ 0x5a17u);
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
     std::set<std::string> model;
     std::set<QString> phoneUids;
@@ -137,6 +140,14 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
         }
         server_->Phone({QStringLiteral("batch")}, QJsonDocument(batch).toJson());
 
+        const int multiget = 1 + static_cast<int>(sizes() % 4);
+        const int inFlight = 1 + static_cast<int>(sizes() % 3);
+        const int perCommit = 1 + static_cast<int>(sizes() % 5);
+        const auto inSmallBatches = [&](SyncEngine& e) {
+            e.MultigetBatch = multiget;
+            e.MultigetsInFlight = inFlight;
+            e.LocalStepsPerCommit = perCommit;
+        };
         // Some rounds: a sync killed at one of its steps, or after a random time,
         // or one that meets a fault of the server or the network.
         const int mode = static_cast<int>(rng() % 4);
@@ -155,7 +166,7 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
             proxy->Set({f});
             const int timeout = account_.TimeoutMs;
             account_.TimeoutMs = 3000;
-            const SyncReport faulty = Sync();
+            const SyncReport faulty = Sync(inSmallBatches);
             account_.TimeoutMs = timeout;
             proxy->Clear();
             if (qEnvironmentVariableIsSet("MIRVALO_SYNC_VERBOSE")) {
@@ -168,8 +179,16 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
             }
         } else if (mode != 0) {
             QProcess child;
-            QStringList args{QString::fromStdString(dir_.Path()), account_.CalendarUrl.toString(), account_.User,
-                             account_.Password};
+            QStringList args{QString::fromStdString(dir_.Path()),
+                             account_.CalendarUrl.toString(),
+                             account_.User,
+                             account_.Password,
+                             QStringLiteral("--batch"),
+                             QString::number(multiget),
+                             QStringLiteral("--in-flight"),
+                             QString::number(inFlight),
+                             QStringLiteral("--local-batch"),
+                             QString::number(perCommit)};
             if (mode == 1) {
                 args << QStringLiteral("--die-at") << QString::number(1 + rng() % 30);
             }
@@ -191,7 +210,7 @@ TEST_F(SyncTest, RandomChangesOnBothSidesWithKilledSyncsMatchTheModel) {
         }
         QElapsedTimer t;
         t.start();
-        const SyncReport r = Sync();
+        const SyncReport r = Sync(inSmallBatches);
         cleanSyncMs += t.elapsed();
         ++syncs;
         ASSERT_TRUE(r.Ok) << r.Message.toStdString();

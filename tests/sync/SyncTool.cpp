@@ -1,7 +1,11 @@
 // One sync from the command line, for the tests that kill a sync in the middle
 // and for the benchmark:
 //   mirvalo_synctool DBDIR CALENDAR-URL USER PASSWORD [--etags] [--fingerprint HEX] [--die-at N]
-// --die-at N kills the process (SIGKILL) at the N-th step of the sync.
+//                    [--die-on STEP:N] [--batch N] [--in-flight N] [--local-batch N]
+// --die-at N kills the process (SIGKILL) at the N-th step of the sync, --die-on
+// at the N-th step of that name ("fetch", "local", "commit", "put", ...).
+// --batch, --in-flight and --local-batch set the engine's MultigetBatch,
+// MultigetsInFlight and LocalStepsPerCommit.
 // Exit code 0 when the sync succeeded; its message on standard output.
 #include "platform/Timing.h"
 #include "store/DataBase.h"
@@ -31,6 +35,9 @@ int main(int argc, char** argv) {
     account.User = args[3];
     account.Password = args[4];
     int dieAt = 0;
+    QString dieOn;
+    int dieOnCount = 0;
+    int batch = 0, inFlight = 0, localBatch = 0;
     for (int i = 5; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--etags")) {
             account.UseSyncCollection = false;
@@ -38,14 +45,37 @@ int main(int argc, char** argv) {
             account.AcceptedFingerprint = args[++i].toLatin1();
         } else if (args[i] == QLatin1String("--die-at") && i + 1 < args.size()) {
             dieAt = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--die-on") && i + 1 < args.size()) {
+            const QStringList parts = args[++i].split(QLatin1Char(':'));
+            dieOn = parts.value(0);
+            dieOnCount = parts.value(1).toInt();
+        } else if (args[i] == QLatin1String("--batch") && i + 1 < args.size()) {
+            batch = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--in-flight") && i + 1 < args.size()) {
+            inFlight = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--local-batch") && i + 1 < args.size()) {
+            localBatch = args[++i].toInt();
         }
     }
     QNetworkAccessManager nam;
     mirvalo::SyncEngine engine(db, args[1].toStdString(), account, &nam);
     engine.Confirm = [](const mirvalo::SyncQuestion&) { return true; };
+    if (batch > 0) {
+        engine.MultigetBatch = batch;
+    }
+    if (inFlight > 0) {
+        engine.MultigetsInFlight = inFlight;
+    }
+    if (localBatch > 0) {
+        engine.LocalStepsPerCommit = localBatch;
+    }
     int steps = 0;
-    engine.OnStep = [&](const char*) {
+    int named = 0;
+    engine.OnStep = [&](const char* step) {
         if (dieAt > 0 && ++steps == dieAt) {
+            ::raise(SIGKILL);
+        }
+        if (dieOnCount > 0 && dieOn == QLatin1String(step) && ++named == dieOnCount) {
             ::raise(SIGKILL);
         }
     };
