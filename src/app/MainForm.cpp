@@ -58,6 +58,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildToolBar();
     WireDbCommands();
+    // The status bar's labels are the first texts measured.
+    TApplication::WaitForFontConfig();
     BuildStatusBar();
     RegisterEditingWindows();
     RegisterListWindows();

@@ -17,29 +17,29 @@ namespace mirvalo {
 namespace {
 
 // Fontconfig reads its configuration and font caches (about 5 ms) the first
-// time the program measures a text, which the main window does first. Begun on
-// a thread of its own while the application connects to the display and loads
-// its plugins, that wait is over by the time the window is built. Fontconfig
-// initialises once however many threads ask.
+// time the program measures a text. Begun on a thread of its own as soon as the
+// application exists, it is done while the main window builds its menus and
+// tool bar, which mostly waits for the session bus (the first menu bar and the
+// first accessibility event connect to it). Fontconfig initialises once however
+// many threads ask.
 std::thread& FontConfigLoader() {
     static std::thread loader;
     return loader;
 }
 
-int& StartLoadingFontConfig(int& argc) {
+} // namespace
+
+void TApplication::WaitForFontConfig() {
+    if (FontConfigLoader().joinable()) {
+        FontConfigLoader().join();
+    }
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     try {
         FontConfigLoader() = std::thread([] { FcInit(); });
     } catch (const std::system_error&) {
         // No thread: Qt loads it when it first needs it, as without this.
-    }
-    return argc;
-}
-
-} // namespace
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(StartLoadingFontConfig(argc), argv) {
-    if (FontConfigLoader().joinable()) {
-        FontConfigLoader().join();
     }
     setApplicationName(QStringLiteral("Mirvalo"));
     // The desktop finds the installed entry and icon by this name.
@@ -49,6 +49,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(StartLoadingFo
     InstallFontSubstitutions();
     setFont(FormFont());
     InstallWindowAccessibility();
+}
+
+TApplication::~TApplication() {
+    WaitForFontConfig();
 }
 
 void TApplication::InstallGermanTranslations(QCoreApplication& app) {
