@@ -4,6 +4,7 @@
 #include "ui/Accessible.h"
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
+#include "ui/ToolIcons.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -41,6 +42,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     } catch (const std::system_error&) {
         // No thread: Qt loads it when it first needs it, as without this.
     }
+    StartPaintingToolImages();
     setApplicationName(QStringLiteral("Mirvalo"));
     // The desktop finds the installed entry and icon by this name.
     setDesktopFileName(QStringLiteral(MIRVALO_APP_ID));
@@ -53,6 +55,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 
 TApplication::~TApplication() {
     WaitForFontConfig();
+    WaitForToolImages();
 }
 
 void TApplication::InstallGermanTranslations(QCoreApplication& app) {

@@ -1,7 +1,11 @@
 #include "ui/ToolIcons.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
+#include <system_error>
+#include <thread>
 
 namespace mirvalo {
 
@@ -300,15 +304,60 @@ const Painter kPainters[kToolImageCount] = {
 
 } // namespace
 
-QPixmap ToolImage(int index) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
+QImage PaintToolImage(int index) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     if (index >= 0 && index < kToolImageCount) {
-        QPainter p(&pixmap);
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         kPainters[index](p);
     }
-    return pixmap;
+    return image;
+}
+
+namespace {
+
+struct ImagesAhead {
+    std::thread painter;
+    std::array<QImage, kToolImageCount> images;
+};
+
+ImagesAhead& Ahead() {
+    static ImagesAhead ahead;
+    return ahead;
+}
+
+} // namespace
+
+void StartPaintingToolImages() {
+    ImagesAhead& ahead = Ahead();
+    if (ahead.painter.joinable() || !ahead.images[0].isNull()) {
+        return;
+    }
+    try {
+        ahead.painter = std::thread([&ahead] {
+            for (int i = 0; i < kToolImageCount; ++i) {
+                ahead.images[static_cast<std::size_t>(i)] = PaintToolImage(i);
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: each picture is painted when it is asked for.
+    }
+}
+
+void WaitForToolImages() {
+    if (Ahead().painter.joinable()) {
+        Ahead().painter.join();
+    }
+}
+
+QPixmap ToolImage(int index) {
+    WaitForToolImages();
+    const ImagesAhead& ahead = Ahead();
+    if (index >= 0 && index < kToolImageCount && !ahead.images[static_cast<std::size_t>(index)].isNull()) {
+        return QPixmap::fromImage(ahead.images[static_cast<std::size_t>(index)]);
+    }
+    return QPixmap::fromImage(PaintToolImage(index));
 }
 
 QIcon ToolIcon(int index) {
