@@ -195,7 +195,9 @@ const QString& TextValueCache::Value(std::string_view raw, std::string& buf) {
     // and values that differ mostly differ there (a number, a name).
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
-    std::memcpy(&head, raw.data(), std::min<std::size_t>(raw.size(), 8));
+    if (!raw.empty()) {
+        std::memcpy(&head, raw.data(), std::min<std::size_t>(raw.size(), 8));
+    }
     if (raw.size() > 8) {
         std::memcpy(&tail, raw.data() + raw.size() - std::min<std::size_t>(raw.size() - 8, 8),
                     std::min<std::size_t>(raw.size() - 8, 8));
