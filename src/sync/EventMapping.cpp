@@ -7,6 +7,7 @@
 #include "platform/RecordText.h"
 
 #include <QCryptographicHash>
+#include <charconv>
 #include <libical/ical.h>
 #include <memory>
 
@@ -269,19 +270,53 @@ ServerEvent MapServerEvent(std::string_view ics, const MappingOptions& options) 
     return out;
 }
 
+// Every sync hashes every linked appointment: one buffer, no conversions.
 std::string RecordHash(const TKalRec& rec) {
-    QByteArray key;
-    key.append(QByteArray::number(rec.Day)).append('.').append(QByteArray::number(rec.Month)).append('.');
-    key.append(QByteArray::number(rec.Year)).append('|').append(rec.Time.view().data(), rec.Time.size());
-    key.append('|').append(QByteArray::number(rec.EndDay)).append('.').append(QByteArray::number(rec.EndMonth));
-    key.append('.').append(QByteArray::number(rec.EndYear)).append('|');
-    key.append(rec.EndTime.view().data(), rec.EndTime.size()).append('|');
-    key.append(QByteArray::number(rec.RemindBefore)).append('|');
-    const std::string text = TrimRight(rec.Text.view());
-    key.append(text.data(), static_cast<qsizetype>(text.size())).append('|');
-    const std::string memo = TrimRight(rec.Memo);
-    key.append(memo.data(), static_cast<qsizetype>(memo.size()));
-    return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().toStdString();
+    std::string key;
+    key.reserve(64 + rec.Text.size() + rec.Memo.size());
+    const auto number = [&key](unsigned n) {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        key.append(digits, end);
+    };
+    const auto view = [](std::string_view s) {
+        while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) { // as TrimRight
+            s.remove_suffix(1);
+        }
+        return s;
+    };
+    number(rec.Day);
+    key += '.';
+    number(rec.Month);
+    key += '.';
+    number(rec.Year);
+    key += '|';
+    key += rec.Time.view();
+    key += '|';
+    number(rec.EndDay);
+    key += '.';
+    number(rec.EndMonth);
+    key += '.';
+    number(rec.EndYear);
+    key += '|';
+    key += rec.EndTime.view();
+    key += '|';
+    number(rec.RemindBefore);
+    key += '|';
+    key += view(rec.Text.view());
+    key += '|';
+    key += view(rec.Memo);
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    sha.addData(QByteArrayView(key.data(), static_cast<qsizetype>(key.size())));
+    const QByteArrayView digest = sha.resultView();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(static_cast<std::size_t>(digest.size()) * 2, '0');
+    for (qsizetype i = 0; i < digest.size(); ++i) {
+        const auto b = static_cast<unsigned char>(digest[i]);
+        out[static_cast<std::size_t>(2 * i)] = kHex[b >> 4];
+        out[static_cast<std::size_t>(2 * i + 1)] = kHex[b & 15];
+    }
+    return out;
 }
 
 bool SyncableRecord(const TKalRec& rec) {

@@ -201,7 +201,7 @@ void SyncEngine::Decide() {
     try {
         Step("decide");
         LoadLocal();
-        const std::vector<SyncItem>& items = items_; // read when the listing came
+        std::vector<SyncItem>& items = items_; // read when the listing came; not needed after this round
         std::set<std::int32_t> linked;
         std::set<std::string> knownHrefs;
         for (const SyncItem& item : items) {
@@ -264,8 +264,7 @@ void SyncEngine::Decide() {
             ops.emplace_back(NewHere{{uid, href, rem.ETag, 0, {}, rem.Ics, false}, rec});
         };
 
-        for (const SyncItem& stored : items) {
-            SyncItem item = stored;
+        for (SyncItem& item : items) {
             const auto rit = remote_.find(item.Href);
             const Remote* rem = rit != remote_.end() ? &rit->second : nullptr;
             const bool gone = rem != nullptr && rem->Gone;
