@@ -1,4 +1,5 @@
 #include "app/DbWaitForm.h"
+#include "ui/Application.h"
 
 #include "store/DataBase.h"
 #include "ui/BusyCursor.h"
@@ -13,6 +14,7 @@ namespace mirvalo {
 
 TDbWaitForm::TDbWaitForm(const std::string& directory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    TApplication::WaitForFontConfig(); // shown at start before the main window measures a text
     setObjectName(QStringLiteral("DbWaitForm"));
     setWindowTitle(QStringLiteral("Starten von Mirvalo"));
     setFont(FormFont());

@@ -58,18 +58,32 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildToolBar();
     WireDbCommands();
+    // The settings file and the database need no fonts: they are read while
+    // fontconfig's thread may still be loading. A message on the way waits for
+    // it (the dialogs and the wait window do).
+    // An unreadable settings file, a database folder that cannot be written:
+    // the user learns why, and the program ends without writing anything.
+    const auto startFailed = [this](const FileError& e) {
+        StartFailed(QStringLiteral("Mirvalo kann nicht starten:\n") + QString::fromStdString(e.GermanMessage()));
+    };
+    bool opened = false;
+    try {
+        opened = FormCreate();
+    } catch (const FileError& e) {
+        startFailed(e);
+    }
     // The status bar's labels are the first texts measured.
     TApplication::WaitForFontConfig();
     BuildStatusBar();
     RegisterEditingWindows();
     RegisterListWindows();
     WireStartMenus();
-    try {
-        FormCreate();
-    } catch (const FileError& e) {
-        // An unreadable settings file, a database folder that cannot be written:
-        // the user learns why, and the program ends without writing anything.
-        StartFailed(QStringLiteral("Mirvalo kann nicht starten:\n") + QString::fromStdString(e.GermanMessage()));
+    if (opened) {
+        try {
+            FormCreateWindow();
+        } catch (const FileError& e) {
+            startFailed(e);
+        }
     }
     BuildSync();
 }
@@ -124,7 +138,7 @@ void TMainForm::BuildStatusBar() {
     statusBar()->setSizeGripEnabled(false);
 }
 
-void TMainForm::FormCreate() {
+bool TMainForm::FormCreate() {
     closeConfirmed_ = false;
     {
         const TIniFile ini(QString::fromStdString(SettingsFileName()));
@@ -134,7 +148,7 @@ void TMainForm::FormCreate() {
     if (QString::fromStdString(dbPath_).trimmed().isEmpty()) {
         dbPath_ = StartDatabaseFolder(dbPath_); // never the root of the file system
     }
-    statusRight_->setText(QStringLiteral(" DB-Pfad: %1").arg(QString::fromStdString(dbPath_)));
+    startDbText_ = QStringLiteral(" DB-Pfad: %1").arg(QString::fromStdString(dbPath_)); // as the settings name it
     const QDate today = Clock::Today();
     startMonth_ = today.month();
     startYear_ = today.year();
@@ -145,9 +159,14 @@ void TMainForm::FormCreate() {
     // A damaged data file is offered for mending; refused, the program ends with its message.
     if (!OpenMending(60000)) {
         StartFailed(QStringLiteral("Leider klappt der Datenbank-Connect nicht!"));
-        return;
+        return false;
     }
     connectFailed_ = false;
+    return true;
+}
+
+void TMainForm::FormCreateWindow() {
+    statusRight_->setText(startDbText_);
     ReportRecoveries();
     db_->SetSession(activePassword_, settings_.user_name);
     db_->OnTerminChanged = [this](const TKalRec& rec) { OnTerminChanged(rec); };

@@ -200,7 +200,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    // Reads the settings and opens the database (no window work); false when the
+    // start failed and the program ends.
+    bool FormCreate();
+    // The main window's part of the start once the database is open.
+    void FormCreateWindow();
     void FormShow();
     void BuildStatusBar();
     void BuildMenus();
@@ -242,6 +246,7 @@ private:
     std::string dbPath_;
     std::string activePassword_;
     bool connectFailed_ = false;
+    QString startDbText_; // the status bar's database text at start
     bool closeConfirmed_ = false;
     bool followReportQueued_ = false; // a report of another program's mended rebuild is on its way
     bool shown_ = false;

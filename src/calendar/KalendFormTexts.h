@@ -1,7 +1,8 @@
 #pragma once
-// The texts of a month calendar, laid out once for the calendar's font. A year
-// step repaints some 900 of them; laying each out again took most of the step's
-// time and memory on every step.
+// The texts of a month calendar, laid out once for the calendar's font, each the
+// first time it is drawn (a new window shows only some of them). A year step
+// repaints some 900 of them; laying each out again took most of the step's time
+// and memory on every step.
 #include <QFont>
 #include <QStaticText>
 #include <array>
@@ -27,11 +28,21 @@ public:
     void Title(QPainter& p, int x, int y, int month, int year) const;
 
 private:
+    static QString MonthName(int month); // with the blank before the year
+    // The slot's text, laid out the first time (an empty slot has not been drawn yet).
+    template <typename MakeText> const QStaticText& Laid(QStaticText& slot, MakeText makeText) const {
+        if (slot.text().isEmpty()) {
+            slot = Prepared(makeText(), font_);
+        }
+        return slot;
+    }
+    static QStaticText Prepared(const QString& text, const QFont& font);
+
     QFont font_;
-    std::array<QStaticText, 100> numbers_; // 0 unused
-    std::array<QStaticText, 7> weekdays_;
-    QStaticText weekLabel_;
-    std::array<QStaticText, 12> months_; // with the blank before the year
+    mutable std::array<QStaticText, 100> numbers_; // 0 unused
+    mutable std::array<QStaticText, 7> weekdays_;
+    mutable QStaticText weekLabel_;
+    mutable std::array<QStaticText, 12> months_; // with the blank before the year
     std::array<qreal, 12> monthAdvance_{};
     // The years shown so far, each laid out as a whole (digits kern: "2111" is
     // not four "1"s side by side); kept for the next visit of the year.

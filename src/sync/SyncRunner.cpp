@@ -20,7 +20,7 @@ SyncTiming& SyncTiming::Get() {
 }
 
 SyncRunner::SyncRunner(TDataBase& db, std::string dbDirectory, QObject* parent)
-    : QObject(parent), db_(db), dir_(std::move(dbDirectory)), nam_(std::make_unique<QNetworkAccessManager>()) {
+    : QObject(parent), db_(db), dir_(std::move(dbDirectory)) {
     timer_.setObjectName(QStringLiteral("SyncTimer"));
     connect(&timer_, &QTimer::timeout, this, [this] { Run(false); });
 }
@@ -116,6 +116,10 @@ void SyncRunner::WithPassword(bool manual) {
 }
 
 void SyncRunner::StartEngine(bool manual) {
+    if (!nam_) {
+        // Made at the first sync, not at the start of every program run.
+        nam_ = std::make_unique<QNetworkAccessManager>();
+    }
     engine_ = std::make_unique<SyncEngine>(db_, dir_, AccountFor(settings_, password_), nam_.get());
     auto asked = std::make_shared<bool>(false);
     engine_->Confirm = [this, manual, asked](const SyncQuestion& q) {

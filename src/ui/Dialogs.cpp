@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "ui/Application.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFont>
@@ -163,6 +165,7 @@ bool Dialogs::ChoosePrinter(QPrinter& printer, const QString& caption) {
 }
 
 DialogAnswer QtDialogProvider::Ask(const DialogRequest& r) {
+    TApplication::WaitForFontConfig(); // a message at start may come before the main window's first text
     DialogAnswer answer;
     switch (r.kind) {
     case DialogKind::Message: {
