@@ -285,22 +285,18 @@ std::string RecordHash(const TKalRec& rec) {
         }
         return s;
     };
-    number(rec.Day);
-    key += '.';
-    number(rec.Month);
-    key += '.';
-    number(rec.Year);
-    key += '|';
-    key += rec.Time.view();
-    key += '|';
-    number(rec.EndDay);
-    key += '.';
-    number(rec.EndMonth);
-    key += '.';
-    number(rec.EndYear);
-    key += '|';
-    key += rec.EndTime.view();
-    key += '|';
+    const auto dayAndTime = [&](unsigned day, unsigned month, unsigned year, std::string_view time) {
+        number(day);
+        key += '.';
+        number(month);
+        key += '.';
+        number(year);
+        key += '|';
+        key += time;
+        key += '|';
+    };
+    dayAndTime(rec.Day, rec.Month, rec.Year, rec.Time.view());
+    dayAndTime(rec.EndDay, rec.EndMonth, rec.EndYear, rec.EndTime.view());
     number(rec.RemindBefore);
     key += '|';
     key += view(rec.Text.view());
