@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QSslCertificate>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #ifdef MIRVALO_SYNC_GTEST
@@ -15,6 +16,7 @@
 #endif
 #include <cstdio>
 #include <signal.h>
+#include <unistd.h>
 
 namespace mirvalo::test {
 
@@ -26,10 +28,32 @@ int FreePort() {
     return probe.serverPort();
 }
 
-bool Accepts(int port) {
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-    return s.waitForConnected(200);
+// The port was free when it was chosen, but another test's server may have
+// taken it since: only a listening socket that the server process itself holds
+// counts (the inode of the LISTEN line in /proc/net/tcp among its descriptors).
+bool ListensOn(qint64 pid, int port) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray wanted = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QSet<QString> inodes;
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        const QList<QByteArray> f = table.readLine().simplified().split(' ');
+        if (f.size() > 9 && f[1].endsWith(wanted) && f[3] == "0A") { // 0A: LISTEN
+            inodes.insert(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(f[9])));
+        }
+    }
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t n = ::readlink(fds.filePath(fd).toLocal8Bit().constData(), target, sizeof target);
+        if (n > 0 && inodes.contains(QString::fromLatin1(target, static_cast<qsizetype>(n)))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WriteText(const QString& path, const QByteArray& text) {
@@ -99,6 +123,22 @@ bool DavServer::MakeCertificate(std::string* why) {
 }
 
 bool DavServer::Launch(std::string* why) {
+    // A server that finds its port taken (by another test's server, between the
+    // probe and its own bind) ends at once: then another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bool portTaken = false;
+        if (LaunchOnce(why, &portTaken)) {
+            return true;
+        }
+        if (!portTaken) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool DavServer::LaunchOnce(std::string* why, bool* portTaken) {
+    why->clear();
     port_ = FreePort();
     const QString storage = dir_.path() + QStringLiteral("/storage");
     process_ = std::make_unique<QProcess>();
@@ -125,8 +165,10 @@ bool DavServer::Launch(std::string* why) {
         *why = "server did not start";
         return false;
     }
-    const bool up = WaitFor([&] { return process_->state() != QProcess::Running || Accepts(port_); }, 30000);
+    const qint64 pid = process_->processId();
+    const bool up = WaitFor([&] { return process_->state() != QProcess::Running || ListensOn(pid, port_); }, 30000);
     if (!up || process_->state() != QProcess::Running) {
+        *portTaken = up; // it ended by itself: most likely the port was taken
         *why = "server did not listen";
         return false;
     }

@@ -35,6 +35,7 @@ public:
 private:
     DavServer() = default;
     bool Launch(std::string* why);
+    bool LaunchOnce(std::string* why, bool* portTaken);
     bool MakeCertificate(std::string* why);
     void Stop();
 
