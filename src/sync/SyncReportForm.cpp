@@ -17,25 +17,22 @@ TSyncReportForm::TSyncReportForm(QWidget* parent) : QWidget(parent, Qt::Window) 
     labelSummary_->setObjectName(QStringLiteral("LabelSummary"));
     labelSummary_->setTextFormat(Qt::PlainText);
     labelSummary_->setWordWrap(true);
-    tableConflicts_ = new QTableWidget(0, 3, this);
-    tableConflicts_->setObjectName(QStringLiteral("TableConflicts"));
-    tableConflicts_->setAccessibleName(QStringLiteral("Konflikte"));
-    tableConflicts_->setHorizontalHeaderLabels(
-        {QStringLiteral("Fassung des Servers"), QStringLiteral("Eigene Fassung"), QStringLiteral("Was geschah")});
-    tableConflicts_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableConflicts_->horizontalHeader()->setStretchLastSection(true);
-    tableHere_ = new QTableWidget(0, 2, this);
-    tableHere_->setObjectName(QStringLiteral("TableChangesHere"));
-    tableHere_->setAccessibleName(QStringLiteral("Hier geänderte Termine"));
-    tableHere_->setHorizontalHeaderLabels({QStringLiteral("Was"), QStringLiteral("Termin")});
-    tableHere_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableHere_->horizontalHeader()->setStretchLastSection(true);
-    tableThere_ = new QTableWidget(0, 2, this);
-    tableThere_->setObjectName(QStringLiteral("TableChangesThere"));
-    tableThere_->setAccessibleName(QStringLiteral("Auf dem Server geänderte Termine"));
-    tableThere_->setHorizontalHeaderLabels({QStringLiteral("Was"), QStringLiteral("Termin")});
-    tableThere_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableThere_->horizontalHeader()->setStretchLastSection(true);
+    const auto table = [this](const QString& name, const QString& accessible, const QStringList& headers) {
+        auto* t = new QTableWidget(0, static_cast<int>(headers.size()), this);
+        t->setObjectName(name);
+        t->setAccessibleName(accessible);
+        t->setHorizontalHeaderLabels(headers);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->horizontalHeader()->setStretchLastSection(true);
+        return t;
+    };
+    tableConflicts_ =
+        table(QStringLiteral("TableConflicts"), QStringLiteral("Konflikte"),
+              {QStringLiteral("Fassung des Servers"), QStringLiteral("Eigene Fassung"), QStringLiteral("Was geschah")});
+    tableHere_ = table(QStringLiteral("TableChangesHere"), QStringLiteral("Hier geänderte Termine"),
+                       {QStringLiteral("Was"), QStringLiteral("Termin")});
+    tableThere_ = table(QStringLiteral("TableChangesThere"), QStringLiteral("Auf dem Server geänderte Termine"),
+                        {QStringLiteral("Was"), QStringLiteral("Termin")});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(labelSummary_);
     layout->addWidget(new QLabel(QStringLiteral("Hier geänderte Termine:"), this));
