@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -75,7 +77,49 @@ void BM_StartupToPaintedCalendar(benchmark::State& state) {
     StartupCase(state, "mirvalo");
 }
 
+// Both sides in turns within one run (the order swapped every time), so that a
+// machine that gets busier or quieter meanwhile moves both alike: the medians of
+// each side and their ratio, the figure the start is judged by.
+void BM_StartupBesideBareWindow(benchmark::State& state) {
+    const std::string probe = ProbePath();
+    QTemporaryDir home;
+    const std::string folder = home.path().toStdString() + "/";
+    if (!RunProbe(probe, "mirvalo", folder) || !RunProbe(probe, "bare", folder)) {
+        state.SkipWithError(("the probe did not run: " + probe).c_str());
+        return;
+    }
+    std::vector<double> bare;
+    std::vector<double> program;
+    const auto timed = [&](const char* mode, std::vector<double>& into) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = RunProbe(probe, mode, folder);
+        into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return ok;
+    };
+    bool bareFirst = true;
+    for (auto _ : state) {
+        const bool ok = bareFirst ? timed("bare", bare) && timed("mirvalo", program)
+                                  : timed("mirvalo", program) && timed("bare", bare);
+        if (!ok) {
+            state.SkipWithError("the probe failed");
+            return;
+        }
+        bareFirst = !bareFirst;
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    const double b = median(bare);
+    const double m = median(program);
+    state.counters["bare_ms"] = b;
+    state.counters["mirvalo_ms"] = m;
+    state.counters["ratio"] = b > 0 ? m / b : 0;
+}
+
 BENCHMARK(BM_StartupBareQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartupToPaintedCalendar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartupBesideBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -24,12 +24,15 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 namespace mirvalo {
 
@@ -71,6 +74,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         opened = FormCreate();
     } catch (const FileError& e) {
         startFailed(e);
+    }
+    if (opened && !IsReminderSwitch(QCoreApplication::arguments().mid(1))) {
+        PrepareWindow(); // the run with "/reminder" shows no main window
     }
     // The status bar's labels are the first texts measured.
     TApplication::WaitForFontConfig();
@@ -120,6 +126,23 @@ TMainForm::~TMainForm() {
     if (TheInstance() == this) {
         TheInstance() = nullptr;
     }
+}
+
+void TMainForm::PrepareWindow() {
+    // What the first show and paint would do, done while fontconfig's thread
+    // still loads (none of it measures a text): the window on the display, its
+    // arrow cursor (the first one reads the cursor theme) and the painter's
+    // threads (Qt hands long translucent lines to a pool of threads, which it
+    // starts at the first of them; the tool bar draws such lines).
+    create();
+    if (QWindow* window = windowHandle()) {
+        window->setCursor(cursor());
+    }
+    QImage lines(4, 256, QImage::Format_ARGB32_Premultiplied);
+    lines.fill(Qt::white);
+    QPainter painter(&lines);
+    painter.setPen(QColor(0, 0, 0, 40));
+    painter.drawLine(1, 0, 1, lines.height() - 1);
 }
 
 void TMainForm::BuildStatusBar() {

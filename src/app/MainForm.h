@@ -207,6 +207,9 @@ private:
     void FormCreateWindow();
     void FormShow();
     void BuildStatusBar();
+    // Makes the window's native window, cursor and painter threads ahead of the
+    // first show (no text is measured).
+    void PrepareWindow();
     void BuildMenus();
     void BuildToolBar();
     void RegisterEditingWindows();

@@ -22,8 +22,13 @@ inline constexpr std::size_t kScanBlockBytes = 1 << 18;
 template <typename Fn>
 bool ScanRecordRange(const DataFile& file, int recLen, std::int64_t first, std::int64_t end, std::vector<char>& buffer,
                      Fn&& fn) {
-    const std::int64_t perBlock = std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen);
-    buffer.resize(static_cast<std::size_t>(perBlock * recLen));
+    // A small file needs no quarter MiB (which the first start would also have to
+    // clear and fault in page by page).
+    const std::int64_t perBlock = std::clamp<std::int64_t>(
+        end - first, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(kScanBlockBytes) / recLen));
+    if (buffer.size() < static_cast<std::size_t>(perBlock * recLen)) {
+        buffer.resize(static_cast<std::size_t>(perBlock * recLen));
+    }
     for (; first < end; first += perBlock) {
         const std::int64_t n = std::min(perBlock, end - first);
         const std::size_t bytes = static_cast<std::size_t>(n * recLen);

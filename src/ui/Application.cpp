@@ -6,9 +6,16 @@
 #include "ui/Fonts.h"
 #include "ui/ToolIcons.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTranslator>
+#include <QWidget>
 #include <fontconfig/fontconfig.h>
 #include <system_error>
 #include <thread>
@@ -28,6 +35,42 @@ std::thread& FontConfigLoader() {
     return loader;
 }
 
+// The style of the desktop, but with the arrow icon of tool and menu bars that
+// are too narrow for their items read as the PNG it is. Qt's own style asks
+// every image format plugin whether it reads PNG (loading each plugin and the
+// libraries behind it, about 1 ms) before its first picture; the arrow is the
+// only picture of the start. The pixels are the same files.
+class TStartStyle : public QProxyStyle {
+public:
+    explicit TStartStyle(QStyle* base) : QProxyStyle(base) {}
+
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override {
+        const bool leftToRight = widget != nullptr ? widget->layoutDirection() == Qt::LeftToRight
+                                                   : QGuiApplication::layoutDirection() == Qt::LeftToRight;
+        if (sp != SP_ToolBarHorizontalExtensionButton || !leftToRight) {
+            return QProxyStyle::standardIcon(sp, option, widget);
+        }
+        if (extensionArrow_.isNull()) {
+            QIcon icon;
+            for (const int size : {8, 16, 32}) {
+                QImageReader reader(
+                    QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-%1.png").arg(size), "png");
+                reader.setAutoDetectImageFormat(false);
+                const QImage image = reader.read();
+                if (image.isNull()) {
+                    return QProxyStyle::standardIcon(sp, option, widget); // another Qt: its own way
+                }
+                icon.addPixmap(QPixmap::fromImage(image));
+            }
+            extensionArrow_ = icon;
+        }
+        return extensionArrow_;
+    }
+
+private:
+    mutable QIcon extensionArrow_;
+};
+
 } // namespace
 
 void TApplication::WaitForFontConfig() {
@@ -43,6 +86,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
         // No thread: Qt loads it when it first needs it, as without this.
     }
     StartPaintingToolImages();
+    // The same style as chosen (the desktop's, or -style and QT_STYLE_OVERRIDE).
+    if (QStyle* base = QStyleFactory::create(style()->name())) {
+        setStyle(new TStartStyle(base)); // the application owns it, and it its base
+    }
     setApplicationName(QStringLiteral("Mirvalo"));
     // The desktop finds the installed entry and icon by this name.
     setDesktopFileName(QStringLiteral(MIRVALO_APP_ID));
