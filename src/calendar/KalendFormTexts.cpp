@@ -26,10 +26,7 @@ QStaticText TCalendarTexts::Prepared(const QString& text, const QFont& font) {
 }
 
 TCalendarTexts::TCalendarTexts(const QFont& font) : font_(font) {
-    const QFontMetricsF metrics(font_);
-    for (std::size_t m = 0; m < months_.size(); ++m) {
-        monthAdvance_[m] = metrics.horizontalAdvance(MonthName(static_cast<int>(m) + 1));
-    }
+    monthAdvance_.fill(-1); // measured when the month's title is first drawn
 }
 
 QString TCalendarTexts::MonthName(int month) {
@@ -69,6 +66,9 @@ void TCalendarTexts::Title(QPainter& p, int x, int y, int month, int year) const
             years_.clear();
         }
         it = years_.emplace(year, Prepared(QString::number(year), font_)).first;
+    }
+    if (monthAdvance_[m] < 0) {
+        monthAdvance_[m] = QFontMetricsF(font_).horizontalAdvance(MonthName(month));
     }
     p.drawStaticText(QPointF(x + monthAdvance_[m], y), it->second);
 }

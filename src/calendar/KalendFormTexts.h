@@ -43,7 +43,7 @@ private:
     mutable std::array<QStaticText, 7> weekdays_;
     mutable QStaticText weekLabel_;
     mutable std::array<QStaticText, 12> months_; // with the blank before the year
-    std::array<qreal, 12> monthAdvance_{};
+    mutable std::array<qreal, 12> monthAdvance_{}; // below 0: not measured yet
     // The years shown so far, each laid out as a whole (digits kern: "2111" is
     // not four "1"s side by side); kept for the next visit of the year.
     mutable std::map<int, QStaticText> years_;
