@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -52,18 +53,33 @@ bool RunProbe(const std::string& probe, const char* mode, const std::string& hom
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void StartupCase(benchmark::State& state, const char* mode) {
-    const std::string probe = ProbePath();
+// The probe and a program folder of its own. The first start of each mode
+// creates what it needs (the database files); the timed ones find them, as
+// every start after the first does.
+struct ProbeHome {
+    std::string probe = ProbePath();
     QTemporaryDir home;
-    const std::string folder = home.path().toStdString() + "/";
-    // The first start creates the database files; the timed ones find them, as
-    // every start after the first does.
-    if (!RunProbe(probe, mode, folder)) {
-        state.SkipWithError(("the probe did not run: " + probe).c_str());
+    std::string folder = home.path().toStdString() + "/";
+
+    bool Run(const char* mode) const { return RunProbe(probe, mode, folder); }
+    bool Prepare(benchmark::State& state, std::initializer_list<const char*> modes) const {
+        for (const char* mode : modes) {
+            if (!Run(mode)) {
+                state.SkipWithError(("the probe did not run: " + probe).c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+void StartupCase(benchmark::State& state, const char* mode) {
+    const ProbeHome probe;
+    if (!probe.Prepare(state, {mode})) {
         return;
     }
     for (auto _ : state) {
-        if (!RunProbe(probe, mode, folder)) {
+        if (!probe.Run(mode)) {
             state.SkipWithError("the probe failed");
             return;
         }
@@ -81,18 +97,15 @@ void BM_StartupToPaintedCalendar(benchmark::State& state) {
 // machine that gets busier or quieter meanwhile moves both alike: the medians of
 // each side and their ratio, the figure the start is judged by.
 void BM_StartupBesideBareWindow(benchmark::State& state) {
-    const std::string probe = ProbePath();
-    QTemporaryDir home;
-    const std::string folder = home.path().toStdString() + "/";
-    if (!RunProbe(probe, "mirvalo", folder) || !RunProbe(probe, "bare", folder)) {
-        state.SkipWithError(("the probe did not run: " + probe).c_str());
+    const ProbeHome probe;
+    if (!probe.Prepare(state, {"mirvalo", "bare"})) {
         return;
     }
     std::vector<double> bare;
     std::vector<double> program;
     const auto timed = [&](const char* mode, std::vector<double>& into) {
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = RunProbe(probe, mode, folder);
+        const bool ok = probe.Run(mode);
         into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         return ok;
     };
